@@ -74,7 +74,8 @@ TEST_F(ConcurrencyTest, KilledWritersLeaveOldOrNewValues) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       OXPlatformInfo reg;
-      for (const std::string& n : names) reg.setString("Oxd", n.c_str(), fresh.data(), fresh.size());
+      for (const std::string& n : names)
+        reg.setString("Oxd", n.c_str(), fresh.data(), fresh.size());
       ::_exit(0);
     }
     ::usleep(static_cast<useconds_t>(delay(random)));

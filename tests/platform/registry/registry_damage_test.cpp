@@ -42,7 +42,8 @@ TEST_F(DamageTest, DamagedOrEmptyFilesReadAsMissingAndAreReported) {
       {"empty file", "", false},
       {"binary junk", std::string("\x00\xff\x01garbage", 10), false},
       {"no header", "string\tsGood\tok\n", true},
-      {"bad line among good", "# OxRegistry values 1\nstring\tsGood\tok\nnonsense\nint\tnX\n", true},
+      {"bad line among good", "# OxRegistry values 1\nstring\tsGood\tok\nnonsense\nint\tnX\n",
+       true},
       {"bad escape", "# OxRegistry values 1\nstring\tsGood\tok\nstring\tsBad\t\\q\n", true},
       {"unknown type", "# OxRegistry values 1\nweird\tsBad\tx\nstring\tsGood\tok\n", true},
   };

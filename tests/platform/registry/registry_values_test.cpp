@@ -84,10 +84,10 @@ TEST_F(ValuesTest, MissesLeaveOutputsAsPreset) {
     const char* name;
     unsigned long expectError;
   } cases[] = {
-      {"Base", "nMissing", ENOENT},     // no such value
-      {"NoSuchKey", "nX", ENOENT},      // no such key
-      {"Base", "sText", EINVAL},        // text that is not a number
-      {"Base/../x", "nX", EINVAL},      // refused key
+      {"Base", "nMissing", ENOENT},  // no such value
+      {"NoSuchKey", "nX", ENOENT},   // no such key
+      {"Base", "sText", EINVAL},     // text that is not a number
+      {"Base/../x", "nX", EINVAL},   // refused key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "/" + c.name);
@@ -148,9 +148,12 @@ TEST_F(ValuesTest, KeySpellingsAddressOneKey) {
     const char* write;
     const char* read;
   } cases[] = {
-      {"Machines//c1", "Machines/c1"}, {"Machines/c1", "~Machines/c1"},
-      {"~Machines/c1", "Machines//c1"}, {"~Session", "Session"},
-      {"Session", "~Session"},          {"Installer//Subsystems/", "~Installer/Subsystems"},
+      {"Machines//c1", "Machines/c1"},
+      {"Machines/c1", "~Machines/c1"},
+      {"~Machines/c1", "Machines//c1"},
+      {"~Session", "Session"},
+      {"Session", "~Session"},
+      {"Installer//Subsystems/", "~Installer/Subsystems"},
       {"", "~"},
   };
   int n = 0;
