@@ -197,7 +197,6 @@ int OXPlatformInfo::renameClientName(const char* oldName, const char* newName) {
     }
     moves.emplace_back(from, to);
   }
-  std::string node;
   std::vector<RegValue> top;
   (void)oxregistry::ReadValuesFile(instanceFolder, &top);
   const RegValue* nodeValue = oxregistry::FindValue(top, kPhysicalNodeName);
