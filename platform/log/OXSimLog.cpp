@@ -4,11 +4,7 @@
 #include "platform/log/OxLogLine.h"
 #include "platform/log/OxLogSettings.h"
 #include "platform/log/OxSecretMask.h"
-
-#if __has_include("platform/message/CNMessageBase.h")
 #include "platform/message/CNMessageBase.h"
-#define OX_LOG_HAVE_MESSAGE_BASE 1
-#endif
 
 namespace {
 
@@ -19,17 +15,11 @@ std::string SafeText(const char* text) { return text != nullptr ? text : ""; }
 // Renders a message with the message base; 0 and the XML text on success.
 int RenderMessage(const CNMessageBase* message, std::string& xml) {
   if (message == nullptr) return -1;
-#ifdef OX_LOG_HAVE_MESSAGE_BASE
   try {
-    const int result = const_cast<CNMessageBase*>(message)->serialize(xml, false);
-    return result;
+    return message->serialize(xml, false);
   } catch (...) {
     return -1;
   }
-#else
-  (void)xml;
-  return -1;
-#endif
 }
 
 }  // namespace
