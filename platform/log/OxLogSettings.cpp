@@ -4,14 +4,26 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/registry/OXPlatformInfo.h"
+
 namespace oxlog {
 namespace {
 
 const char kDefaultFolder[] = "/tmp";
 const int kDefaultThreshold = 9;
 
-// The instance's own setting; empty when the registry has none.
-std::string RegistryLogFolder() { return std::string(); }
+// The focus instance's own setting; empty when the registry has none or cannot
+// be read.
+std::string RegistryLogFolder() {
+  try {
+    OXPlatformInfo registry;
+    std::string folder;
+    if (registry.getString("EventManager", "dEVLOGDIR", &folder) == 0) return std::string();
+    return folder;
+  } catch (...) {
+    return std::string();
+  }
+}
 
 }  // namespace
 
