@@ -150,7 +150,7 @@ std::string EncodeAttach(const AttachRequest& attach) {
 bool DecodeAttach(const std::string& payload, AttachRequest* attach) {
   Reader r(payload);
   AttachRequest a;
-  if (!r.Text(&a.library, 256) || !r.Text(&a.entry, 256) || !r.U64(&a.jobId) ||
+  if (!r.Text(&a.library, 257) || !r.Text(&a.entry, 257) || !r.U64(&a.jobId) ||
       !r.Text(&a.clientName, 1024) || !r.U32(&a.authMethod) || !r.AtEnd())
     return false;
   *attach = a;
