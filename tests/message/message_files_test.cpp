@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "message/MessageFiles.h"
+#include "message/messages/FieldAccess.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using OXInstallManager::ClientSetup;
+using OXInstallManager::SIMError;
+
+TEST(ConvertStringToClientSetupTest, LoadsTextAndReportsEachFailure) {
+  std::string error = "untouched";
+  ClientSetup setup;
+  EXPECT_EQ(ConvertStringToClientSetup(
+                "<OXInstallManager_ClientSetup operationType=\"35\" Focus=\"Instance001\"/>",
+                &setup, error),
+            0);
+  EXPECT_EQ(error, "untouched");
+  EXPECT_EQ(oxmsg::GetInt(setup, ClientSetup::operationType), 35);
+
+  EXPECT_EQ(ConvertStringToClientSetup("<x/>", nullptr, error), -1);
+  EXPECT_EQ(error, "Invalid input given.");
+  EXPECT_EQ(ConvertStringToClientSetup("<OXInstallManager_ClientSetup", &setup, error), -1);
+  EXPECT_EQ(error, "Failed to unserialize XML");
+}
+
+class PopulateFromFileTest : public ::testing::Test {
+ protected:
+  std::string dir_ = oxtest::MakeTempDir("msgfile");
+  std::string path_ = dir_ + "/request.xml";
+  std::string error_;
+  ClientSetup setup_;
+};
+
+TEST_F(PopulateFromFileTest, LinesAreJoinedWithNothingBetweenThem) {
+  ASSERT_TRUE(oxtest::WriteFile(path_,
+                                "<OXInstallManager_ClientSetup Focus=\"Instance001\">\n"
+                                "<SimError ErrorCode=\"0\" ErrorString=\"a\nb\"/>\n"
+                                "</OXInstallManager_ClientSetup>\n"));
+  ASSERT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), 0) << error_;
+  SIMError& e = oxmsg::Object<SIMError>(setup_, ClientSetup::SimError, false);
+  // The line end inside the attribute is gone too: the two lines meet.
+  EXPECT_EQ(oxmsg::GetText(e, SIMError::ErrorString), "ab");
+  EXPECT_EQ(GetSIMErrorCodeFromXML(&setup_), 0);
+}
+
+TEST_F(PopulateFromFileTest, TagsOnTwoLinesArriveSideBySide) {
+  ASSERT_TRUE(oxtest::WriteFile(path_, "<OXInstallManager_ClientSetup>\n</OXInstallManager_ClientSetup>"));
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), 0) << error_;
+}
+
+TEST_F(PopulateFromFileTest, ErrorsInTheirOrder) {
+  std::string missing = dir_ + "/missing.xml";
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(nullptr, missing, error_), -1);
+  EXPECT_EQ(error_, "Invalid arguments");
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, missing, error_), -1);
+  EXPECT_EQ(error_, "Failed to open file " + missing);
+  ASSERT_TRUE(oxtest::WriteFile(path_, ""));
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), -1);
+  EXPECT_EQ(error_, "Failed to unserialize XML blob from the input file.");
+}
+
+TEST_F(PopulateFromFileTest, OversizedFileIsRefusedUnread) {
+  ASSERT_EQ(truncate((oxtest::WriteFile(path_, "x"), path_.c_str()),
+                     static_cast<off_t>(CNMessageBase::kMaxXmlBytes) + 1),
+            0);
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), -1);
+  EXPECT_NE(error_.find("larger than"), std::string::npos) << error_;
+}
+
+TEST(GetSIMErrorCodeFromXMLTest, NeedsTheRecordAndItsCode) {
+  EXPECT_EQ(GetSIMErrorCodeFromXML(nullptr), -1);
+  ClientSetup setup;
+  EXPECT_EQ(GetSIMErrorCodeFromXML(&setup), -1);
+  oxmsg::Object<SIMError>(setup, ClientSetup::SimError, true);
+  EXPECT_EQ(GetSIMErrorCodeFromXML(&setup), -1);  // present without ErrorCode
+  oxmsg::SetInt(oxmsg::Object<SIMError>(setup, ClientSetup::SimError, true), SIMError::ErrorCode,
+                0x140000000LL);
+  EXPECT_EQ(GetSIMErrorCodeFromXML(&setup), 0x140000000LL);  // all 64 bits
+}
+
+TEST(FreeMessageObjectTest, FreesAndAcceptsNull) {
+  EXPECT_EQ(FreeMessageObject(nullptr), 0);
+  EXPECT_EQ(FreeMessageObject(new ClientSetup()), 0);
+}
+
+}  // namespace
