@@ -15,12 +15,18 @@ namespace {
 
 const char* KindName(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Int64: return "64-bit integer";
-    case FieldKind::Text: return "text";
-    case FieldKind::Password: return "password text";
-    case FieldKind::Object: return "object";
-    case FieldKind::ObjectList: return "object list";
-    case FieldKind::TextList: return "text list";
+    case FieldKind::Int64:
+      return "64-bit integer";
+    case FieldKind::Text:
+      return "text";
+    case FieldKind::Password:
+      return "password text";
+    case FieldKind::Object:
+      return "object";
+    case FieldKind::ObjectList:
+      return "object list";
+    case FieldKind::TextList:
+      return "text list";
   }
   return "?";
 }
@@ -34,8 +40,8 @@ void ReportFieldFault(const CNMessageBase& message, const char* accessor, int pr
                "CNMessageBase: %s on %s_%s (%d,%d): presence %d, slot %d, class key 0x%08" PRIx32
                ", field key 0x%06" PRIx32 ": %s\n",
                accessor, info ? info->namespaceName : "?", info ? info->className : "?",
-               message.namespaceNumber(), message.classNumber(), presence, slot, classKey,
-               fieldKey, why);
+               message.namespaceNumber(), message.classNumber(), presence, slot, classKey, fieldKey,
+               why);
 #ifndef NDEBUG
   std::abort();
 #endif
@@ -149,8 +155,8 @@ const MessageFieldInfo* CNMessageBase::checkField(const char* accessor, int pres
     return nullptr;
   }
   if (match->kind != kind) {
-    std::string why = std::string("the field is a ") + KindName(match->kind) + ", not a " +
-                      KindName(kind);
+    std::string why =
+        std::string("the field is a ") + KindName(match->kind) + ", not a " + KindName(kind);
     ReportFieldFault(*this, accessor, presence, slot, classKey, fieldKey, why.c_str());
     return nullptr;
   }
@@ -187,9 +193,9 @@ bool CNMessageBase::fieldIsSet(const MessageFieldInfo& info, const Field& field)
 
 bool CNMessageBase::isSet(int presence, uint32_t classKey, uint32_t fieldKey) const {
   if (info_ == nullptr || classKey != info_->classKey) {
-    ReportFieldFault(*this, "isSet", presence, -1, classKey, fieldKey,
-                     info_ ? "the class key is not this message's"
-                           : "the message class is not registered");
+    ReportFieldFault(
+        *this, "isSet", presence, -1, classKey, fieldKey,
+        info_ ? "the class key is not this message's" : "the message class is not registered");
     return false;
   }
   for (size_t i = 0; i < info_->fieldCount; ++i) {
@@ -249,8 +255,8 @@ std::string& CNMessageBase::getstringByRef(int presence, int slot, uint32_t clas
 
 pstring*& CNMessageBase::getpstringobject(int presence, int slot, uint32_t classKey,
                                           uint32_t fieldKey) {
-  const MessageFieldInfo* f = checkField("getpstringobject", presence, slot, classKey, fieldKey,
-                                         FieldKind::Password, true);
+  const MessageFieldInfo* f =
+      checkField("getpstringobject", presence, slot, classKey, fieldKey, FieldKind::Password, true);
   if (f == nullptr) {
     static thread_local pstring* scratch = nullptr;
     scratch = nullptr;
@@ -259,12 +265,12 @@ pstring*& CNMessageBase::getpstringobject(int presence, int slot, uint32_t class
   return fieldFor(f)->password;
 }
 
-CNMessageBase*& CNMessageBase::getObjectAccessor(bool create, bool forWrite, int presence,
-                                                 int slot, uint32_t classKey, uint32_t fieldKey,
+CNMessageBase*& CNMessageBase::getObjectAccessor(bool create, bool forWrite, int presence, int slot,
+                                                 uint32_t classKey, uint32_t fieldKey,
                                                  int subNamespace, int subClass) {
   static thread_local CNMessageBase* scratch = nullptr;
-  const MessageFieldInfo* f = checkField("getObjectAccessor", presence, slot, classKey, fieldKey,
-                                         FieldKind::Object, true);
+  const MessageFieldInfo* f =
+      checkField("getObjectAccessor", presence, slot, classKey, fieldKey, FieldKind::Object, true);
   if (f != nullptr && (f->subNamespace != subNamespace || f->subClass != subClass)) {
     ReportFieldFault(*this, "getObjectAccessor", presence, slot, classKey, fieldKey,
                      "the sub-object class is not the field's");
@@ -277,19 +283,19 @@ CNMessageBase*& CNMessageBase::getObjectAccessor(bool create, bool forWrite, int
     return scratch;
   }
   Field* field = fieldFor(f);
-  if (field->object == nullptr && create) field->object = CNMessageBase::Create(subNamespace, subClass);
+  if (field->object == nullptr && create)
+    field->object = CNMessageBase::Create(subNamespace, subClass);
   if (forWrite && field->object != nullptr) field->set = true;
   return field->object;
 }
 
 MessageListHolder*& CNMessageBase::listHolder(int presence, int slot, uint32_t classKey,
-                                              uint32_t fieldKey, bool create,
-                                              int elementNamespace, int elementClass,
-                                              MessageListHolder* (*make)()) {
+                                              uint32_t fieldKey, bool create, int elementNamespace,
+                                              int elementClass, MessageListHolder* (*make)()) {
   static thread_local MessageListHolder* missing = nullptr;
   missing = nullptr;
-  const MessageFieldInfo* f = checkField("getlistobject", presence, slot, classKey, fieldKey,
-                                         FieldKind::ObjectList, true);
+  const MessageFieldInfo* f =
+      checkField("getlistobject", presence, slot, classKey, fieldKey, FieldKind::ObjectList, true);
   if (f != nullptr && (f->subNamespace != elementNamespace || f->subClass != elementClass)) {
     ReportFieldFault(*this, "getlistobject", presence, slot, classKey, fieldKey,
                      "the element class is not the field's");
@@ -306,13 +312,12 @@ MessageListHolder*& CNMessageBase::listHolder(int presence, int slot, uint32_t c
   return field->list;
 }
 
-std::vector<std::string>*& CNMessageBase::getliststring(int presence, int slot,
-                                                        uint32_t classKey, uint32_t fieldKey,
-                                                        bool create) {
+std::vector<std::string>*& CNMessageBase::getliststring(int presence, int slot, uint32_t classKey,
+                                                        uint32_t fieldKey, bool create) {
   static thread_local std::vector<std::string>* missing = nullptr;
   missing = nullptr;
-  const MessageFieldInfo* f = checkField("getliststring", presence, slot, classKey, fieldKey,
-                                         FieldKind::TextList, true);
+  const MessageFieldInfo* f =
+      checkField("getliststring", presence, slot, classKey, fieldKey, FieldKind::TextList, true);
   if (f == nullptr) return missing;
   if (!create) {
     const Field* field = fieldFor(f);
@@ -334,8 +339,8 @@ void CNMessageBase::setint64(int presence, int slot, long long value, uint32_t c
   field->set = true;
 }
 
-void CNMessageBase::setstring(int presence, int slot, const std::string& value,
-                              uint32_t classKey, uint32_t fieldKey) {
+void CNMessageBase::setstring(int presence, int slot, const std::string& value, uint32_t classKey,
+                              uint32_t fieldKey) {
   const MessageFieldInfo* f =
       checkField("setstring", presence, slot, classKey, fieldKey, FieldKind::Text, true);
   if (f == nullptr) return;
@@ -346,8 +351,8 @@ void CNMessageBase::setstring(int presence, int slot, const std::string& value,
 
 void CNMessageBase::setObjectAccessor(const CNMessageBase* object, int presence, int slot,
                                       uint32_t classKey, uint32_t fieldKey) {
-  const MessageFieldInfo* f = checkField("setObjectAccessor", presence, slot, classKey, fieldKey,
-                                         FieldKind::Object, true);
+  const MessageFieldInfo* f =
+      checkField("setObjectAccessor", presence, slot, classKey, fieldKey, FieldKind::Object, true);
   if (f == nullptr) return;
   if (object != nullptr &&
       (object->namespaceNumber() != f->subNamespace || object->classNumber() != f->subClass)) {

@@ -145,8 +145,8 @@ std::vector<T>*& CNMessageBase::getlistobject(int presence, int slot, uint32_t c
                                               uint32_t fieldKey, bool create) {
   static thread_local std::vector<T>* missing = nullptr;
   MessageListHolder*& holder =
-      listHolder(presence, slot, classKey, fieldKey, create, T::kNamespaceNumber,
-                 T::kClassNumber, []() -> MessageListHolder* { return new TypedMessageList<T>(); });
+      listHolder(presence, slot, classKey, fieldKey, create, T::kNamespaceNumber, T::kClassNumber,
+                 []() -> MessageListHolder* { return new TypedMessageList<T>(); });
   if (holder == nullptr) {
     missing = nullptr;
     return missing;

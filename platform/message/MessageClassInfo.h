@@ -26,9 +26,9 @@ enum class FieldKind : uint8_t {
 struct MessageFieldInfo {
   const char* name;  // the XML name
   FieldKind kind;
-  int presence;  // presence index
-  int slot;      // slot index (unique within a class)
-  uint32_t key;  // 24-bit field key
+  int presence;      // presence index
+  int slot;          // slot index (unique within a class)
+  uint32_t key;      // 24-bit field key
   int subNamespace;  // Object and ObjectList: the element's class
   int subClass;
 };
@@ -44,8 +44,8 @@ struct MessageClassInfo {
   uint32_t classKey;
   const MessageFieldInfo* fields;
   size_t fieldCount;
-  CNMessageBase* (*create)();            // a new default object of the class
-  MessageListHolder* (*createList)();    // a new empty list of the class
+  CNMessageBase* (*create)();          // a new default object of the class
+  MessageListHolder* (*createList)();  // a new empty list of the class
 };
 
 // A list of message objects of one concrete class, seen through the base.

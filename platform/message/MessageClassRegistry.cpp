@@ -1,10 +1,9 @@
 #include "platform/message/MessageClassRegistry.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <xercesc/util/PlatformUtils.hpp>
 
 namespace MessageClassRegistry {
 namespace {

@@ -45,4 +45,3 @@ struct CNMessageBase::Field {
   MessageListHolder* list = nullptr;
   std::vector<std::string>* texts = nullptr;
 };
-

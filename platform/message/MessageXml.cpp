@@ -1,9 +1,9 @@
 // XML reading and writing of messages (layout: docs/message-xml.md).
 
-#include <pugixml.hpp>
-
+#include <cctype>
 #include <charconv>
 #include <cstring>
+#include <pugixml.hpp>
 #include <string>
 
 #include "platform/message/CNMessageBase.h"
@@ -20,11 +20,20 @@ bool AppendEscaped(std::string& out, const std::string& text) {
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case 0: return false;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case 0:
+        return false;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -64,6 +73,47 @@ struct RawWriter : pugi::xml_writer {
     out->append(static_cast<const char*>(data), size);
   }
 };
+
+// Character references are checked before parsing, because the parser would
+// turn a reference to no character (NUL, a surrogate, beyond U+10FFFF) into
+// bytes that are not a text at all.
+bool CheckCharacterReferences(const char* data, size_t size, std::string& error) {
+  const char* end = data + size;
+  for (const char* p = static_cast<const char*>(std::memchr(data, '&', size)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '&', static_cast<size_t>(end - p - 1)))) {
+    if (end - p < 2 || p[1] != '#') continue;
+    const char* q = p + 2;
+    int base = 10;
+    if (q < end && (*q == 'x' || *q == 'X')) {
+      base = 16;
+      ++q;
+    }
+    unsigned long value = 0;
+    const char* digits = q;
+    while (q < end) {
+      const unsigned char c = static_cast<unsigned char>(*q);
+      int digit;
+      if (std::isdigit(c)) {
+        digit = c - '0';
+      } else if (base == 16 && std::isxdigit(c)) {
+        digit = std::tolower(c) - 'a' + 10;
+      } else {
+        break;
+      }
+      // Saturate: anything past U+10FFFF is refused below anyway.
+      value = value > 0x10FFFF
+                  ? value
+                  : value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+      ++q;
+    }
+    if (q == digits || q >= end || *q != ';' || value == 0 || value > 0x10FFFF ||
+        (value >= 0xD800 && value <= 0xDFFF)) {
+      error = "invalid character reference at byte " + std::to_string(p - data);
+      return false;
+    }
+  }
+  return true;
+}
 
 int DepthOf(const pugi::xml_node& node) {
   // Iterative, so a hostile tree cannot exhaust the stack.
@@ -228,8 +278,8 @@ class MessageXmlReader {
           child.type() == pugi::node_element ? FindFieldByName(info, child.name(), true) : nullptr;
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
-          error = "the document nests deeper than " +
-                  std::to_string(CNMessageBase::kMaxXmlDepth) + " elements";
+          error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
+                  " elements";
           return false;
         }
         std::string raw;
@@ -253,8 +303,7 @@ class MessageXmlReader {
           const MessageClassInfo* elementInfo =
               MessageClassRegistry::Find(f->subNamespace, f->subClass);
           if (elementInfo == nullptr || elementInfo->createList == nullptr) {
-            error = std::string("the element class of list ") + child.name() +
-                    " is not registered";
+            error = std::string("the element class of list ") + child.name() + " is not registered";
             return false;
           }
           field->list = elementInfo->createList();
@@ -281,7 +330,8 @@ int CNMessageBase::serialize(std::string& out, bool withDeclaration) const {
   std::string text;
   if (withDeclaration) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string name =
-      info_ ? info_->xmlName : "Message_" + std::to_string(namespace_) + "_" + std::to_string(class_);
+      info_ ? info_->xmlName
+            : "Message_" + std::to_string(namespace_) + "_" + std::to_string(class_);
   if (!MessageXmlWriter::Write(*this, name.c_str(), text, xmlError_)) return 1;
   out.swap(text);
   return 0;
@@ -320,6 +370,7 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
     xmlError_ = "the document is not valid UTF-8 (byte " + std::to_string(bad) + ")";
     return 1;
   }
+  if (!CheckCharacterReferences(data, size, xmlError_)) return 1;
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);

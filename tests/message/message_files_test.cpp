@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -50,7 +49,8 @@ TEST_F(PopulateFromFileTest, LinesAreJoinedWithNothingBetweenThem) {
 }
 
 TEST_F(PopulateFromFileTest, TagsOnTwoLinesArriveSideBySide) {
-  ASSERT_TRUE(oxtest::WriteFile(path_, "<OXInstallManager_ClientSetup>\n</OXInstallManager_ClientSetup>"));
+  ASSERT_TRUE(
+      oxtest::WriteFile(path_, "<OXInstallManager_ClientSetup>\n</OXInstallManager_ClientSetup>"));
   EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), 0) << error_;
 }
 

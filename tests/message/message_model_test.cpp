@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "message/MessageFiles.h"
@@ -11,8 +11,8 @@
 
 namespace {
 
-using OXInstallManager::ClientSetup;
 using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
 using OXInstallManager::SIMError;
 using OXInstallManager::VLClientInfo;
 
@@ -35,7 +35,8 @@ std::string FullDocument(const MessageClassInfo& info, const char* element, int 
     const MessageFieldInfo& f = info.fields[i];
     switch (f.kind) {
       case FieldKind::Int64:
-        attrs += std::string(" ") + f.name + "=\"" + std::to_string(-1000000000000LL - counter++) + "\"";
+        attrs +=
+            std::string(" ") + f.name + "=\"" + std::to_string(-1000000000000LL - counter++) + "\"";
         break;
       case FieldKind::Text:
       case FieldKind::Password:
@@ -267,6 +268,10 @@ TEST(MessageModelTest, MalformedAndHostileDocumentsAreRefused) {
       {"bad utf-8", "<OXInstallManager_SIMError ErrorString=\"\xFF\xFE\"/>", "UTF-8"},
       {"overlong utf-8", "<OXInstallManager_SIMError ErrorString=\"\xC0\xBC\"/>", "UTF-8"},
       {"surrogate", "<OXInstallManager_SIMError ErrorString=\"\xED\xA0\x80\"/>", "UTF-8"},
+      {"reference to NUL", "<OXInstallManager_SIMError ErrorString=\"a&#0;b\"/>",
+       "character reference"},
+      {"reference past U+10FFFF", "<OXInstallManager_SIMError ErrorString=\"&#x110000;\"/>",
+       "character reference"},
       {"nul byte", std::string("<OXInstallManager_SIMError/>\0", 29), "NUL"},
       {"not a number", "<OXInstallManager_SIMError ErrorCode=\"12abc\"/>", "64-bit integer"},
       {"number too big", "<OXInstallManager_SIMError ErrorCode=\"99999999999999999999\"/>",

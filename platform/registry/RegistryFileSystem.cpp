@@ -1,0 +1,138 @@
+#include "platform/registry/RegistryFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace oxregistry {
+
+InstanceLock::~InstanceLock() {
+  if (fd >= 0) ::close(fd);  // closing drops the flock
+}
+
+RegStatus InstanceLock::Acquire(const std::string& instanceFolder) {
+  RegStatus status = MakeFolders(instanceFolder);
+  if (!status.ok()) return status;
+  const std::string path = instanceFolder + "/" + kLockFileName;
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    // A read-only registry still serialises writers through a shared open.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
+  if (fd < 0) return RegStatus::Errno(errno, "open lock " + path);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    ::close(fd);
+    fd = -1;
+    return RegStatus::Errno(e, "lock " + path);
+  }
+  return RegStatus::Ok();
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentFolder(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+RegStatus SyncFolder(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return RegStatus::Errno(errno, "open folder " + path);
+  RegStatus status;
+  if (::fsync(fd) != 0 && errno != EINVAL) status = RegStatus::Errno(errno, "fsync " + path);
+  ::close(fd);
+  return status;
+}
+
+RegStatus MakeFolders(const std::string& path) {
+  if (path.empty() || FolderExists(path)) return RegStatus::Ok();
+  const std::string parent = ParentFolder(path);
+  if (parent != path) {
+    RegStatus status = MakeFolders(parent);
+    if (!status.ok()) return status;
+  }
+  if (::mkdir(path.c_str(), 0755) != 0) {
+    if (errno == EEXIST && FolderExists(path)) return RegStatus::Ok();
+    return RegStatus::Errno(errno, "create folder " + path);
+  }
+  return SyncFolder(parent);
+}
+
+RegStatus RemoveTree(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return RegStatus::Ok();
+    return RegStatus::Errno(errno, "stat " + path);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return RegStatus::Errno(errno, "remove " + path);
+    }
+    return RegStatus::Ok();
+  }
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return RegStatus::Errno(errno, "open folder " + path);
+  std::vector<std::string> entries;
+  while (struct dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    entries.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : entries) {
+    RegStatus status = RemoveTree(path + "/" + name);
+    if (!status.ok()) return status;
+  }
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) {
+    return RegStatus::Errno(errno, "remove folder " + path);
+  }
+  return RegStatus::Ok();
+}
+
+void RemoveLeftovers(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (struct dirent* e = ::readdir(dir)) {
+    if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0 ||
+        std::strncmp(e->d_name, kDeletedPrefix, std::strlen(kDeletedPrefix)) == 0) {
+      stale.emplace_back(e->d_name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) (void)RemoveTree(folder + "/" + name);
+}
+
+RegStatus ListKeyFolders(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return RegStatus::Errno(errno, "open folder " + folder);
+  while (struct dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    if (FolderExists(folder + "/" + e->d_name)) names->emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  return RegStatus::Ok();
+}
+
+std::string UniqueName(const std::string& prefix) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return prefix + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
+         std::to_string(random() & 0xFFFFFFFFu);
+}
+
+}  // namespace oxregistry

@@ -1,0 +1,54 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/registry/RegistryFileSystem.h"
+#include "platform/registry/RegistryKeys.h"
+
+namespace oxregistry {
+
+RegStatus ResolveKey(const std::string& instance, const char* key, std::string* folder) {
+  std::vector<std::string> parts;
+  RegStatus status = NormaliseKey(key, &parts);
+  if (!status.ok()) return status;
+  *folder = KeyFolder(InstanceFolder(instance), parts);
+  return RegStatus::Ok();
+}
+
+RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
+                    const ValueMutation& mutate, bool locked) {
+  InstanceLock lock;
+  if (!locked) {
+    RegStatus status = lock.Acquire(InstanceFolder(instance));
+    if (!status.ok()) return status;
+  }
+  RegStatus status = MakeFolders(keyFolder);
+  if (!status.ok()) return status;
+  RemoveLeftovers(keyFolder);
+  std::vector<RegValue> values;
+  status = ReadValuesFile(keyFolder, &values);
+  if (!status.ok() && status.code != ENOENT && status.code != EBADMSG) return status;
+  status = mutate(&values);
+  if (!status.ok()) return status;
+  return WriteValuesFile(keyFolder, values);
+}
+
+bool ParseNumber(const std::string& text, unsigned long long* value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  unsigned long long result = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    unsigned digit = static_cast<unsigned>(c - '0');
+    if (result > (ULLONG_MAX - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  *value = negative ? (0ULL - result) : result;
+  return true;
+}
+
+}  // namespace oxregistry

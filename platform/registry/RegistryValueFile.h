@@ -1,0 +1,54 @@
+// The values file of one key: its text format and its atomic replacement.
+//
+// Format (one value a line, see docs/registry.md):
+//   # OxRegistry values 1
+//   <type word> TAB <name> TAB <text>
+// Names and texts are escaped: "\\" "\t" "\n" "\r" and "\xHH" for every other
+// control byte and 0x7F, so any bytes survive and every value is one line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/registry/RegistryStatus.h"
+
+namespace oxregistry {
+
+// Name of the values file inside a key folder, and its first line.
+constexpr const char* kValuesFileName = ".values";
+constexpr const char* kValuesHeader = "# OxRegistry values 1";
+
+enum class ValueType { kString, kNumber, kInt, kInt64, kDirectory, kPassword };
+
+struct RegValue {
+  std::string name;
+  ValueType type = ValueType::kString;
+  std::string text;
+};
+
+const char* TypeWord(ValueType type);
+
+std::string Escape(const std::string& raw);
+// False when text holds a bad escape.
+bool Unescape(const std::string& text, std::string* raw);
+
+std::string SerialiseValues(const std::vector<RegValue>& values);
+// Parses a file's contents. Lines that cannot be read are skipped; the
+// number of such lines (a missing or wrong header counts as one) goes to
+// *damagedLines. An empty content counts as damaged too.
+std::vector<RegValue> ParseValues(const std::string& contents, int* damagedLines);
+
+// Reads the values file of a key folder. ENOENT when the file does not exist;
+// EBADMSG (with the readable values still in *values) when it is damaged.
+RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* values);
+
+// Replaces the values file atomically: a new file in the same folder,
+// written, synced, renamed over the old one, then the folder synced. On
+// failure the old file is unchanged and no temporary file is left.
+RegStatus WriteValuesFile(const std::string& keyFolder, const std::vector<RegValue>& values);
+
+// Finds a value by name, ignoring ASCII case; null when absent.
+const RegValue* FindValue(const std::vector<RegValue>& values, const std::string& name);
+RegValue* FindValue(std::vector<RegValue>* values, const std::string& name);
+
+}  // namespace oxregistry
