@@ -8,6 +8,7 @@
 #include "message/CaseCompare.h"
 #include "message/OxCast.h"
 #include "message/SafeStringPrintf.h"
+#include "platform/sys/FXString.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ TEST(CaseCompareTest, IgnoresCase) {
   EXPECT_EQ(STRICMP("HostA", "hosta"), 0);
   EXPECT_LT(STRICMP("a", "ab"), 0);
   EXPECT_GT(_stricmp("B", "a"), 0);
+  EXPECT_TRUE(FXString::MatchesNoCase("HostA", "hosta"));
+  EXPECT_FALSE(FXString::MatchesNoCase("a", "ab"));
   EXPECT_EQ(oxcast::lld(-7L), -7LL);
 }
 
