@@ -1,0 +1,39 @@
+// The one line writer behind the install log, the debug log and the events
+// file. Internal to the platform layer.
+//
+// A record is formatted completely in memory and appended with a single
+// write(2) on a descriptor opened with O_APPEND, so several processes and
+// threads may share one file without tearing each other's lines.
+#pragma once
+
+#include <string>
+
+namespace oxlog {
+
+// "YYYY-MM-DD HH:MM:SS" in local time, from the platform clock (virtual time in
+// tests, so log times agree with the sleeps that were made).
+std::string TimeStamp();
+
+// The calling process id and kernel thread id.
+long ProcessId();
+long ThreadId();
+
+// Makes a caller's text safe for a one-record-per-line file: trailing line
+// breaks are dropped, an inner line break becomes a line break followed by a
+// tab (continuation lines never look like a new record), a carriage return and
+// other control characters become '?'.
+std::string SanitizeText(const std::string& text);
+
+// "<time> <pid> <tid> [<module>] [<label>] <level> <text>\n".
+std::string FormatRecord(const std::string& module, const std::string& label, int level,
+                         const std::string& text);
+
+// Appends one record to path (created 0640 when missing). False when the file
+// cannot be opened or written; never throws.
+bool AppendRecord(const std::string& path, const std::string& record);
+
+// Basename of a caller-given file name with ".log" appended unless present;
+// fallback when nothing usable remains.
+std::string LogFileName(const std::string& name, const std::string& fallback);
+
+}  // namespace oxlog

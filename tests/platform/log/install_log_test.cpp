@@ -1,0 +1,207 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "platform/log/OXSimLog.h"
+#include "platform/log/OxSecretMask.h"
+#include "platform/sys/OxClock.h"
+#include "tests/platform/log/LogTestFixture.h"
+
+namespace {
+
+using oxlogtest::LogFolderTest;
+
+// "<date> <time> <pid> <tid> [<module>] [<label>] <level> <text>"
+const std::regex kRecord(
+    R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}) (\d+) (\d+) \[([^\]]*)\] \[(.*)\] (-?\d+) (.*)$)");
+
+TEST_F(LogFolderTest, LineCarriesTimePidThreadModuleLabelLevelAndText) {
+  OXSimLog log("OxInstallClient");
+  log.LogMessage("bool restartServices(const char*, bool)", 0, "Start all services");
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(records.size(), 1u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(records[0], m, kRecord)) << records[0];
+  EXPECT_EQ(std::stol(m[2]), static_cast<long>(getpid()));
+  EXPECT_GT(std::stol(m[3]), 0);
+  EXPECT_EQ(m[4], "OxInstallClient");
+  EXPECT_EQ(m[5], "bool restartServices(const char*, bool)");
+  EXPECT_EQ(m[6], "0");
+  EXPECT_EQ(m[7], "Start all services");
+}
+
+TEST_F(LogFolderTest, TimeComesFromThePlatformClock) {
+  oxclock::UseVirtualTime(true);
+  oxclock::AdvanceVirtualTime(400LL * 24 * 3600 * 1000);  // a year and more ahead
+  OXSimLog log("OxInstallClient");
+  log.LogMessage("f", 0, "later");
+  const time_t now = static_cast<time_t>(oxclock::WallSeconds());
+  oxclock::UseVirtualTime(false);
+  struct tm parts {};
+  localtime_r(&now, &parts);
+  char year[8];
+  strftime(year, sizeof year, "%Y", &parts);
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].substr(0, 4), year);
+}
+
+TEST_F(LogFolderTest, ThresholdDecidesWhichLevelsAreWritten) {
+  struct Case {
+    const char* threshold;  // nullptr: not set
+    std::vector<int> written;
+  };
+  const Case cases[] = {
+      {nullptr, {-1, 0, 2, 3, 9}},
+      {"9", {-1, 0, 2, 3, 9}},
+      {"2", {-1, 0, 2}},
+      {"0", {-1, 0}},
+      {"-1", {-1}},
+      {"-5", {-1}},
+      {"junk", {-1, 0, 2, 3, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threshold ? c.threshold : "(unset)");
+    const std::string file = std::string("t") + (c.threshold ? c.threshold : "unset");
+    if (c.threshold) {
+      setenv("OX_LOG_LEVEL", c.threshold, 1);
+    } else {
+      unsetenv("OX_LOG_LEVEL");
+    }
+    OXSimLog log("OxInstallClient");
+    log.SetLogFileName(file);
+    for (int level : {-1, 0, 2, 3, 9}) log.LogMessageV("f", level, "level %d", level);
+    std::vector<int> seen;
+    for (const std::string& r : Records(file + ".log")) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(r, m, kRecord)) << r;
+      seen.push_back(std::stoi(m[6]));
+      EXPECT_EQ(m[7], "level " + m[6].str());
+    }
+    EXPECT_EQ(seen, c.written);
+  }
+}
+
+TEST_F(LogFolderTest, FileNameFollowsModuleAndSetLogFileName) {
+  OXSimLog named("OxInstallClient");
+  named.LogMessage("a", 0, "one");
+  OXSimLog unnamed("");
+  unnamed.LogMessage("b", 0, "two");
+  OXSimLog client("");
+  client.SetLogFileName("OxInstallClient");
+  client.LogMessage("c", 0, "three");
+  OXSimLog other("Other");
+  other.SetLogFileName("../../escape/Side");
+  other.LogMessage("d", 0, "four");
+
+  const auto main_records = Records("OxInstallClient.log");
+  ASSERT_EQ(main_records.size(), 3u);
+  EXPECT_NE(main_records[0].find("[OxInstallClient] [a] 0 one"), std::string::npos);
+  EXPECT_NE(main_records[1].find("[] [b] 0 two"), std::string::npos);
+  EXPECT_NE(main_records[2].find("[] [c] 0 three"), std::string::npos);
+  // Only the base name of a given file name is used: the log stays in its folder.
+  ASSERT_EQ(Records("Side.log").size(), 1u);
+  EXPECT_EQ(other.LogFilePath(), Path("Side.log"));
+}
+
+TEST_F(LogFolderTest, InitializeLoggerFollowsTheFolderOfTheNewFocus) {
+  OXSimLog log("OxInstallClient");
+  const std::string second = oxtest::MakeTempDir("oxlog2");
+  setenv("OX_LOG_DIR", second.c_str(), 1);
+  log.LogMessage("f", 0, "before");
+  log.InitializeLogger();
+  log.LogMessage("f", 0, "after");
+  EXPECT_EQ(Records("OxInstallClient.log").size(), 1u);
+  EXPECT_NE(oxtest::ReadFile(second + "/OxInstallClient.log").find("after"), std::string::npos);
+}
+
+TEST_F(LogFolderTest, TextsCannotForgeRecordsAndNullsAreEmpty) {
+  OXSimLog log("OxInstallClient");
+  log.LogMessage("f", -1, "Incorrect input: client info is missing.\n");
+  log.LogMessage("f", 0, "first\nfake 1 2 [x] [y] 0 forged\rline");
+  log.LogMessage(nullptr, 0, nullptr);
+  log.LogMessageV(std::string("g"), 2, "%s=[%d]", "value", 42);
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_TRUE(std::regex_search(records[0],
+                                std::regex(R"( -1 Incorrect input: client info is missing\.$)")));
+  EXPECT_NE(records[1].find("0 first\n\tfake 1 2 [x] [y] 0 forged?line"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(records[2], std::regex(R"(\[\] 0 $)")));
+  EXPECT_NE(records[3].find("[g] 2 value=[42]"), std::string::npos);
+}
+
+TEST_F(LogFolderTest, LongFormattedTextIsKeptWhole) {
+  OXSimLog log("OxInstallClient");
+  const std::string big(5000, 'x');
+  log.LogMessageV("f", 0, "<%s>", big.c_str());
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find("<" + big + ">"), std::string::npos);
+}
+
+TEST_F(LogFolderTest, UnwritableFolderDropsTheLineQuietly) {
+  setenv("OX_LOG_DIR", (folder_ + "/does/not/exist").c_str(), 1);
+  OXSimLog log("OxInstallClient");
+  log.LogMessage("f", -1, "lost");
+  log.LogMessageV("f", 0, "lost %d", 1);
+  EXPECT_EQ(log.LogXML("f", static_cast<const CNMessageBase*>(nullptr), 0, 3) != 0, true);
+  struct stat st {};
+  EXPECT_NE(stat((folder_ + "/does").c_str(), &st), 0);
+}
+
+TEST_F(LogFolderTest, TwoProcessesAppendWholeLines) {
+  const int kLines = 400;
+  const std::string payload(3000, 'p');  // larger than an atomic pipe write
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      OXSimLog log("OxInstallClient");
+      const std::string mine = std::string(1, static_cast<char>('A' + c)) + payload;
+      for (int i = 0; i < kLines; ++i) log.LogMessageV("writer", 0, "%d %s", i, mine.c_str());
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(records.size(), 2u * kLines);
+  int next[2] = {0, 0};
+  for (const std::string& r : records) {
+    // The header is checked on its own: the regex engine is slow on long texts.
+    const std::string head = "] [writer] 0 ";
+    const size_t cut = r.find(head);
+    ASSERT_NE(cut, std::string::npos) << r.substr(0, 120);
+    std::smatch m;
+    const std::string header = r.substr(0, cut + head.size()) + "x";
+    ASSERT_TRUE(std::regex_match(header, m, kRecord)) << header;
+    const std::string text = r.substr(cut + head.size());
+    const size_t blank = text.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    const int who = text[blank + 1] - 'A';
+    ASSERT_TRUE(who == 0 || who == 1);
+    EXPECT_EQ(std::stoi(text.substr(0, blank)), next[who]++);
+    EXPECT_EQ(text.substr(blank + 2), payload);
+    EXPECT_EQ(std::stol(m[2]), static_cast<long>(children[who]));
+  }
+  EXPECT_EQ(next[0], kLines);
+  EXPECT_EQ(next[1], kLines);
+}
+
+TEST_F(LogFolderTest, NullMessageIsNotRenderableAndNothingOfItIsWritten) {
+  OXSimLog log("OxInstallClient");
+  for (int flags : {1, 2, 3}) {
+    EXPECT_NE(log.LogXML("", static_cast<const CNMessageBase*>(nullptr), 0, flags), 0);
+  }
+  for (const std::string& r : Records("OxInstallClient.log")) {
+    EXPECT_NE(r.find("cannot be rendered"), std::string::npos) << r;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/log/OxSecretMask.h"
+
+namespace {
+
+const char kSentinel[] = "S3ntinel-Secret-7781";
+
+TEST(SecretMaskTest, SecretNames) {
+  struct Case {
+    const char* name;
+    bool secret;
+  };
+  const Case cases[] = {
+      {"password", true},  {"clientPassword", true}, {"UserPassword", true},
+      {"PASSWORD", true},  {"sqlPwd", true},         {"pwd", true},
+      {"passwd", true},    {"authCode", true},       {"AUTHCODE", true},
+      {"userName", false}, {"authCodeHint", false},  {"clientName", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(oxlog::IsSecretName(c.name), c.secret) << c.name;
+}
+
+TEST(SecretMaskTest, MaskSecretHidesValueAndLength) {
+  EXPECT_EQ(oxlog::MaskSecret(kSentinel), "********");
+  EXPECT_EQ(oxlog::MaskSecret("x"), "********");
+  EXPECT_EQ(oxlog::MaskSecret(""), "");
+}
+
+TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
+  const std::string s = kSentinel;
+  struct Case {
+    std::string xml;
+    std::string kept;  // a text that must survive
+  };
+  const Case cases[] = {
+      {"<Client clientName=\"c1\" clientPassword=\"" + s + "\"/>", "clientName=\"c1\""},
+      {"<UserPassword><password>" + s + "</password></UserPassword>", "<UserPassword>"},
+      {"<a><b sqlPwd=\"" + s + "\" authCode=\"" + s + "\" host=\"h\"/></a>", "host=\"h\""},
+      {"<a><authCode><![CDATA[" + s + "]]></authCode></a>", "<a>"},
+      {"<m><password><inner x=\"" + s + "\">" + s + "</inner></password></m>", "<m>"},
+      {"<m><f name=\"password\" value=\"" + s + "\"/><f name=\"user\" value=\"u\"/></m>",
+       "value=\"u\""},
+      {"<m><f key=\"clientPassword\">" + s + "</f></m>", "key=\"clientPassword\""},
+      {"<?xml version=\"1.0\"?><m password=\"" + s + "\">text</m>", "text"},
+  };
+  for (const Case& c : cases) {
+    std::string masked;
+    ASSERT_TRUE(oxlog::MaskSecretsInXml(c.xml, masked)) << c.xml;
+    EXPECT_EQ(masked.find(s), std::string::npos) << masked;
+    EXPECT_NE(masked.find("********"), std::string::npos) << masked;
+    EXPECT_NE(masked.find(c.kept), std::string::npos) << masked;
+  }
+}
+
+TEST(SecretMaskTest, TextThatIsNotXmlIsRefused) {
+  for (const std::string& bad : {std::string("<a password=\"") + kSentinel + "\"", std::string(""),
+                                 std::string("plain ") + kSentinel}) {
+    std::string masked = "left over";
+    EXPECT_FALSE(oxlog::MaskSecretsInXml(bad, masked)) << bad;
+    EXPECT_TRUE(masked.empty());
+  }
+}
+
+TEST(SecretMaskTest, NonSecretMessageIsUnchanged) {
+  const std::string xml =
+      "<ClientSetup operationType=\"36\"><Focus>Instance001</Focus></ClientSetup>";
+  std::string masked;
+  ASSERT_TRUE(oxlog::MaskSecretsInXml(xml, masked));
+  EXPECT_EQ(masked, xml);
+}
+
+}  // namespace
