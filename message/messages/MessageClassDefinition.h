@@ -4,6 +4,8 @@
 // Include only from the .cpp files of message/messages.
 #pragma once
 
+#include <utility>
+
 #include "message/messages/MessageSchema.h"
 
 #define OX_MESSAGE_FIELD_INFO(NAME_, KIND_, PRESENCE_, SLOT_, KEY_, SUB_) \
@@ -31,6 +33,11 @@
   NAME_::NAME_(const NAME_& other) : CNMessageBase(other) {}                                \
   NAME_& NAME_::operator=(const NAME_& other) {                                             \
     CNMessageBase::operator=(other);                                                        \
+    return *this;                                                                           \
+  }                                                                                         \
+  NAME_::NAME_(NAME_&& other) noexcept : CNMessageBase(std::move(other)) {}                 \
+  NAME_& NAME_::operator=(NAME_&& other) noexcept {                                         \
+    CNMessageBase::operator=(std::move(other));                                             \
     return *this;                                                                           \
   }                                                                                         \
   NAME_::~NAME_() = default;                                                                \

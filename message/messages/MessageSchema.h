@@ -43,6 +43,8 @@ struct FieldRef {
     NAME_();                                                  \
     NAME_(const NAME_& other);                                \
     NAME_& operator=(const NAME_& other);                     \
+    NAME_(NAME_&& other) noexcept;                            \
+    NAME_& operator=(NAME_&& other) noexcept;                 \
     ~NAME_() override;                                        \
     static const MessageClassInfo& Table();                   \
   };

@@ -73,10 +73,46 @@ CNMessageBase& CNMessageBase::operator=(const CNMessageBase& other) {
   return *this;
 }
 
+CNMessageBase::CNMessageBase(CNMessageBase&& other) noexcept
+    : namespace_(other.namespace_),
+      class_(other.class_),
+      info_(other.info_),
+      fields_(std::move(other.fields_)),
+      unknownAttributes_(std::move(other.unknownAttributes_)),
+      unknownChildren_(std::move(other.unknownChildren_)),
+      writeFlag_(other.writeFlag_) {
+  other.fields_.clear();
+  other.unknownAttributes_.clear();
+  other.unknownChildren_.clear();
+}
+
+CNMessageBase& CNMessageBase::operator=(CNMessageBase&& other) noexcept {
+  if (this == &other) return *this;
+  if (namespace_ != other.namespace_ || class_ != other.class_) {
+    ReportFieldFault(*this, "operator=", -1, -1, other.info_ ? other.info_->classKey : 0, 0,
+                     "assigned from a message of another class");
+    return *this;
+  }
+  fields_ = std::move(other.fields_);
+  unknownAttributes_ = std::move(other.unknownAttributes_);
+  unknownChildren_ = std::move(other.unknownChildren_);
+  writeFlag_ = other.writeFlag_;
+  xmlError_.clear();
+  other.fields_.clear();
+  other.unknownAttributes_.clear();
+  other.unknownChildren_.clear();
+  return *this;
+}
+
 CNMessageBase::~CNMessageBase() = default;
 
 void CNMessageBase::copyFrom(const CNMessageBase& other) {
-  fields_ = other.fields_;
+  // Room for every field up front: a field never moves once made, so the
+  // references the accessors hand out stay valid while the message lives.
+  if (info_ != nullptr && !other.fields_.empty()) {
+    fields_.reserve(info_->fieldCount);
+    for (const Field& field : other.fields_) fields_.push_back(field);
+  }
   unknownAttributes_ = other.unknownAttributes_;
   unknownChildren_ = other.unknownChildren_;
   writeFlag_ = other.writeFlag_;
@@ -164,13 +200,23 @@ const MessageFieldInfo* CNMessageBase::checkField(const char* accessor, int pres
 }
 
 CNMessageBase::Field* CNMessageBase::fieldFor(const MessageFieldInfo* info) {
-  if (fields_.empty()) fields_.resize(info_->fieldCount);
-  return &fields_[static_cast<size_t>(info - info_->fields)];
+  const auto index = static_cast<uint16_t>(info - info_->fields);
+  for (Field& field : fields_) {
+    if (field.index == index) return &field;
+  }
+  // Reserving every field at once keeps made fields in place (see copyFrom).
+  if (fields_.capacity() < info_->fieldCount) fields_.reserve(info_->fieldCount);
+  fields_.emplace_back();
+  fields_.back().index = index;
+  return &fields_.back();
 }
 
 const CNMessageBase::Field* CNMessageBase::fieldFor(const MessageFieldInfo* info) const {
-  if (fields_.empty()) return nullptr;
-  return &fields_[static_cast<size_t>(info - info_->fields)];
+  const auto index = static_cast<uint16_t>(info - info_->fields);
+  for (const Field& field : fields_) {
+    if (field.index == index) return &field;
+  }
+  return nullptr;
 }
 
 bool CNMessageBase::fieldIsSet(const MessageFieldInfo& info, const Field& field) const {
@@ -217,9 +263,9 @@ bool CNMessageBase::isSet(int presence, uint32_t classKey, uint32_t fieldKey) co
 
 bool CNMessageBase::hasContent() const {
   if (!unknownAttributes_.empty() || !unknownChildren_.empty()) return true;
-  if (info_ == nullptr || fields_.empty()) return false;
-  for (size_t i = 0; i < info_->fieldCount; ++i) {
-    if (fieldIsSet(info_->fields[i], fields_[i])) return true;
+  if (info_ == nullptr) return false;
+  for (const Field& field : fields_) {
+    if (fieldIsSet(info_->fields[field.index], field)) return true;
   }
   return false;
 }

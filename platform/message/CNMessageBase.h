@@ -39,6 +39,10 @@ class OX_API CNMessageBase {
   CNMessageBase(int namespaceNumber, int classNumber);
   CNMessageBase(const CNMessageBase& other);
   CNMessageBase& operator=(const CNMessageBase& other);
+  // Moving leaves the source an empty message of its class; lists of
+  // messages grow without copying their elements.
+  CNMessageBase(CNMessageBase&& other) noexcept;
+  CNMessageBase& operator=(CNMessageBase&& other) noexcept;
   virtual ~CNMessageBase();
 
   // 0 when the message classes are registered and messages can be loaded.
@@ -133,7 +137,7 @@ class OX_API CNMessageBase {
   int namespace_;
   int class_;
   const MessageClassInfo* info_;
-  std::vector<Field> fields_;  // one per table field, made on first write
+  std::vector<Field> fields_;  // the fields written so far, room reserved for all
   std::vector<std::pair<std::string, std::string>> unknownAttributes_;
   std::vector<std::string> unknownChildren_;  // raw XML of nodes the table does not name
   mutable std::string xmlError_;

@@ -56,6 +56,7 @@ class OX_API MessageListHolder {
   virtual CNMessageBase& at(size_t index) = 0;
   virtual const CNMessageBase& at(size_t index) const = 0;
   virtual CNMessageBase& appendNew() = 0;
+  virtual void reserve(size_t count) = 0;
   virtual MessageListHolder* clone() const = 0;
   virtual int elementNamespace() const = 0;
   virtual int elementClass() const = 0;
@@ -78,6 +79,10 @@ class TypedMessageList final : public MessageListHolder {
     if (!items) items = new std::vector<T>();
     items->emplace_back();
     return items->back();
+  }
+  void reserve(size_t count) override {
+    if (!items) items = new std::vector<T>();
+    items->reserve(count);
   }
   MessageListHolder* clone() const override {
     return items ? new TypedMessageList<T>(*items) : new TypedMessageList<T>();

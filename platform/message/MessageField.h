@@ -12,6 +12,7 @@ struct CNMessageBase::Field {
   Field& operator=(const Field& other) {
     if (this == &other) return *this;
     release();
+    index = other.index;
     set = other.set;
     number = other.number;
     text = other.text;
@@ -24,7 +25,31 @@ struct CNMessageBase::Field {
     if (other.texts) texts = new std::vector<std::string>(*other.texts);
     return *this;
   }
+  Field(Field&& other) noexcept { take(other); }
+  Field& operator=(Field&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
   ~Field() { release(); }
+
+  void take(Field& other) noexcept {
+    index = other.index;
+    set = other.set;
+    number = other.number;
+    text = std::move(other.text);
+    password = other.password;
+    object = other.object;
+    list = other.list;
+    texts = other.texts;
+    other.password = nullptr;
+    other.object = nullptr;
+    other.list = nullptr;
+    other.texts = nullptr;
+    other.set = false;
+  }
 
   void release() {
     delete password;
@@ -37,6 +62,7 @@ struct CNMessageBase::Field {
     texts = nullptr;
   }
 
+  uint16_t index = 0;  // position of the field in the class table
   bool set = false;
   long long number = 0;
   std::string text;

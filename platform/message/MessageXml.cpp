@@ -150,8 +150,9 @@ class MessageXmlWriter {
     if (haveFields) {
       for (size_t i = 0; i < info->fieldCount; ++i) {
         const MessageFieldInfo& f = info->fields[i];
-        const CNMessageBase::Field& field = message.fields_[i];
-        if (!message.fieldIsSet(f, field)) continue;
+        const CNMessageBase::Field* found = message.fieldFor(&f);
+        if (found == nullptr || !message.fieldIsSet(f, *found)) continue;
+        const CNMessageBase::Field& field = *found;
         if (f.kind == FieldKind::Int64) {
           char buf[24];
           auto r = std::to_chars(buf, buf + sizeof buf, field.number);
@@ -184,8 +185,9 @@ class MessageXmlWriter {
     if (haveFields) {
       for (size_t i = 0; i < info->fieldCount; ++i) {
         const MessageFieldInfo& f = info->fields[i];
-        const CNMessageBase::Field& field = message.fields_[i];
-        if (!message.fieldIsSet(f, field)) continue;
+        const CNMessageBase::Field* found = message.fieldFor(&f);
+        if (found == nullptr || !message.fieldIsSet(f, *found)) continue;
+        const CNMessageBase::Field& field = *found;
         if (f.kind == FieldKind::Object) {
           anyChild = true;
           if (!Write(*field.object, f.name, out, error)) return false;
@@ -307,6 +309,10 @@ class MessageXmlReader {
             return false;
           }
           field->list = elementInfo->createList();
+          // Elements of one list stand together as a rule: size the list once.
+          size_t count = 0;
+          for (pugi::xml_node n = child; n; n = n.next_sibling(child.name())) ++count;
+          field->list->reserve(count);
         }
         field->set = true;
         if (!Read(child, field->list->appendNew(), depth + 1, error)) return false;

@@ -1,11 +1,22 @@
 #include "platform/message/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace oxutf8 {
 
 bool IsValid(const char* data, size_t size, size_t* badOffset) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
   size_t i = 0;
   while (i < size) {
+    // Most message text is ASCII: step over it a word at a time.
+    while (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i >= size) break;
     unsigned char c = s[i];
     if (c < 0x80) {
       ++i;

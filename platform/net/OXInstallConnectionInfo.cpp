@@ -1,0 +1,7 @@
+#include "platform/net/OXInstallConnectionInfo.h"
+
+#include "platform/net/SessionSettings.h"
+
+void OXInstallConnectionInfo::SetConnectToVLDefaults() {
+  oxnet::RegistryVelmorNames(&hostName, &clientName);
+}

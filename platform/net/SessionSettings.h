@@ -1,0 +1,27 @@
+// The registry values the session reads and writes, in one place.
+//
+//   "Velmor"/"sVLHOSTNAME"    the Velmor's host when the connection
+//                             information names none ("@@VELMOR@@" = none)
+//   "Velmor"/"sVLCLIENTNAME"  the Velmor's client name, likewise
+//   "Session"/"nOXDPORT"      the Velmor's session port, 8400 when unset
+//   "Session"/"dFILEXFERDIR"  the file-transfer directory of the instance
+//   "Session"/"nChatterFlag"  set to 0 by clearAntiChatterFlag
+// All of them are read from the instance of the process focus.
+#pragma once
+
+#include <string>
+
+namespace oxnet {
+
+constexpr int kDefaultSessionPort = 8400;
+
+// The Velmor's host and client names from the registry ("" when unset).
+void RegistryVelmorNames(std::string* host, std::string* clientName);
+// The session port (1..65535), kDefaultSessionPort when unset or invalid.
+int RegistrySessionPort();
+// The file-transfer directory, "" when none is configured.
+std::string RegistryFileXferDirectory();
+// Writes "Session"/"nChatterFlag" = 0; false when the write failed.
+bool RegistryClearChatterFlag();
+
+}  // namespace oxnet

@@ -1,0 +1,195 @@
+// A Velmor for tests, on the loopback interface only.
+//
+// LoopbackVelmor listens on 127.0.0.1 or ::1 at a free port and serves the
+// session protocol: it answers install requests and SIM queries with
+// scripted replies, receives uploaded files, accepts or refuses attaches and
+// answers disconnects. Connections are served one after another on one
+// thread. It stops by itself after `idleSeconds` without a connection or
+// after `maxConnections` connections, and at the latest when destroyed.
+//
+// VelmorPusher is the other direction: a connection the Velmor opens to this
+// machine to push requests, read the replies, disconnect and serve file
+// transfers. LoopbackAcceptor gives the accepting side of such a connection.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/SessionFrame.h"
+#include "platform/net/SocketStream.h"
+
+namespace oxtest {
+
+enum class LoopbackFamily { IPv4, IPv6 };
+
+// The loopback address of a family: "127.0.0.1" or "::1".
+const char* LoopbackAddress(LoopbackFamily family);
+// True when this machine can listen on the family's loopback address.
+bool LoopbackAvailable(LoopbackFamily family);
+// A port on which nothing listens at the moment (connects are refused).
+int UnusedLoopbackPort(LoopbackFamily family);
+
+// What the Velmor does with one request.
+struct VelmorReply {
+  enum class Kind {
+    Answer,     // an answer frame carrying `xml`
+    Status,     // a status frame with `status` (and `text`)
+    NoAnswer,   // close the connection at once
+    Delay,      // wait `delayMs`, then answer with `xml`
+    Silence,    // answer nothing; keep the connection until the peer leaves
+    Truncated,  // announce the answer, send half of it, close
+    Oversized,  // announce a payload above the session limit
+    BadMagic,   // a header that is not the session's
+  };
+  Kind kind = Kind::Answer;
+  std::string xml;
+  int32_t status = 0;
+  std::string text;
+  int delayMs = 0;
+
+  static VelmorReply AnswerWith(std::string xml) {
+    VelmorReply r;
+    r.xml = std::move(xml);
+    return r;
+  }
+  static VelmorReply Of(Kind kind) {
+    VelmorReply r;
+    r.kind = kind;
+    return r;
+  }
+  static VelmorReply StatusOf(int32_t status) {
+    VelmorReply r;
+    r.kind = Kind::Status;
+    r.status = status;
+    r.text = "scripted failure";
+    return r;
+  }
+};
+
+struct VelmorRequest {
+  uint64_t type = 0;
+  std::string xml;
+};
+
+struct VelmorFile {
+  std::string name;
+  std::string content;
+  uint32_t mode = 0;
+};
+
+class LoopbackVelmor {
+ public:
+  struct Options {
+    LoopbackFamily family = LoopbackFamily::IPv4;
+    int idleSeconds = 20;
+    int maxConnections = 64;
+  };
+
+  LoopbackVelmor();
+  explicit LoopbackVelmor(Options options);
+  ~LoopbackVelmor();
+  LoopbackVelmor(const LoopbackVelmor&) = delete;
+  LoopbackVelmor& operator=(const LoopbackVelmor&) = delete;
+
+  // Binds a free port and starts serving; false when the family has no
+  // loopback address here.
+  bool Start();
+  // Stops serving and closes every socket (idempotent).
+  void Stop();
+  // Waits until the Velmor stops by itself (idle time or connection count).
+  void Join();
+  int port() const { return port_; }
+  const char* host() const { return LoopbackAddress(options_.family); }
+
+  // Replies are taken from the queue in order; when it is empty, the
+  // answerer decides; without one every request gets a failure status.
+  void QueueReply(VelmorReply reply);
+  void SetAnswerer(std::function<VelmorReply(const VelmorRequest&)> answerer);
+  void SetAttachAccepted(bool accepted);
+  void SetFilesAccepted(bool accepted);
+
+  std::vector<VelmorRequest> Requests() const;
+  std::vector<VelmorFile> Files() const;
+  std::vector<oxnet::AttachRequest> Attaches() const;
+  int Connections() const;
+  int Disconnects() const;
+
+ private:
+  void Run();
+  void Serve(oxnet::SocketStream& stream);
+  bool Reply(oxnet::SocketStream& stream, const VelmorReply& reply);
+  bool ReceiveFile(oxnet::SocketStream& stream, const std::string& recordPayload);
+  bool WaitStopped(int ms);
+
+  Options options_;
+  int listenFd_ = -1;
+  int activeFd_ = -1;
+  int port_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopSignal_;
+  std::deque<VelmorReply> queue_;
+  std::function<VelmorReply(const VelmorRequest&)> answerer_;
+  bool attachAccepted_ = true;
+  bool filesAccepted_ = true;
+  std::vector<VelmorRequest> requests_;
+  std::vector<VelmorFile> files_;
+  std::vector<oxnet::AttachRequest> attaches_;
+  int connections_ = 0;
+  int disconnects_ = 0;
+};
+
+// The Velmor's end of a connection it opened to this machine.
+class VelmorPusher {
+ public:
+  VelmorPusher() = default;
+  // Connects to a loopback address (any other host is refused).
+  bool Connect(LoopbackFamily family, int port, int timeoutMs);
+
+  bool SendFrame(uint64_t type, const std::string& payload);
+  // Any bytes, for hostile peers.
+  bool SendRaw(const std::string& bytes);
+  bool ReadFrame(uint64_t* type, std::string* payload, int timeoutMs);
+
+  // An install request; true when it was sent.
+  bool SendRequest(const std::string& xml) { return SendFrame(oxnet::kMsgClientSetup, xml); }
+  // The XML of the next answer frame ("" and false for anything else).
+  bool ReadAnswer(std::string* xml, int timeoutMs);
+  // Sends a disconnect and waits for its answer.
+  bool Disconnect(int timeoutMs);
+  // Pushes a file to this machine (the receive-file message). The status
+  // the machine ended with: 0 success, else its code; -1 when the
+  // conversation broke.
+  int32_t PushFile(const std::string& name, const std::string& content, int timeoutMs);
+  // Asks this machine for a file; its content on 0.
+  int32_t RequestFile(const std::string& name, std::string* content, int timeoutMs);
+  void Close();
+  bool IsOpen() const { return stream_ != nullptr && stream_->IsOpen(); }
+
+ private:
+  std::unique_ptr<oxnet::SocketStream> stream_;
+};
+
+// Accepts connections on a loopback port (this machine's side of pushes).
+class LoopbackAcceptor {
+ public:
+  ~LoopbackAcceptor();
+  bool Start(LoopbackFamily family);
+  int port() const { return port_; }
+  // A connected descriptor (the caller owns it), -1 after the time-out.
+  int Accept(int timeoutMs);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace oxtest
