@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares the strong dynamic symbols a library defines with the union of the
 # expected lists (*.txt, one demangled symbol a line, '#' comments) in a folder.
-# Weak symbols (template instances of the standard library) are not counted.
+# Weak symbols (template instances of the standard library) are not counted,
+# nor the __odr_asan.* indicators that AddressSanitizer adds for exported data.
 set -euo pipefail
 lib=$1
 dir=$2
@@ -9,7 +10,7 @@ actual=$(mktemp)
 expected=$(mktemp)
 trap 'rm -f "$actual" "$expected"' EXIT
 nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBR]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' \
-  | c++filt | LC_ALL=C sort -u > "$actual"
+  | grep -v '^__odr_asan' | c++filt | LC_ALL=C sort -u > "$actual"
 cat "$dir"/*.txt 2>/dev/null | grep -v '^[[:space:]]*#' | sed '/^[[:space:]]*$/d' \
   | LC_ALL=C sort -u > "$expected" || true
 missing=$(LC_ALL=C comm -13 "$actual" "$expected")
