@@ -13,6 +13,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/FXString.h"
 #include "registration/InstallClientLabels.h"
+#include "registration/InstallClientOSInfoPlugin.h"
 #include "registration/OXInstallClient.h"
 #include "registration/SharedInstallLocation.h"
 
@@ -86,7 +87,7 @@ bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientNa
   GetClientPasswordFromRegistry(password);
   oxmsg::SetText(client, App::Client::clientPassword, password);
 
-  RefreshOSInfoThroughPlugin();
+  RefreshOSInfoThroughPlugin(simLog);
 
   std::string newBinarySetName;
   if (registry.getString("Base", "sNewBinarySetName", &newBinarySetName) != 0) {

@@ -7,7 +7,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/OxPluginPath.h"
 #include "registration/InstallClientLabels.h"
-#include "registration/OXInstallClient.h"
+#include "registration/InstallClientOSInfoPlugin.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using ComputeOSInfoEntry = int (*)(std::string instance);
 
 }  // namespace
 
-void OXInstallClient::RefreshOSInfoThroughPlugin() {
+void RefreshOSInfoThroughPlugin(OXSimLog& simLog) {
   using oxinstallclient::kRetrieveLabel;
   errno = 0;
   // Kept open for the life of the process: the entry may be called again.

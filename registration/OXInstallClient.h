@@ -58,8 +58,6 @@ class OX_API OXInstallClient {
  protected:
   // The composition that the description methods fill (made when missing).
   OXInstallManager::ClientsComposition* CurrentComposition();
-  // Asks the operating-system information plug-in to refresh the registry.
-  void RefreshOSInfoThroughPlugin();
 
   OXInstallManager::ClientSetup* clientSetup;
   OXSimLog simLog;
