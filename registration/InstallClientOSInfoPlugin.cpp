@@ -1,4 +1,6 @@
 // The operating-system information refresh through the product's plug-in.
+#include "registration/InstallClientOSInfoPlugin.h"
+
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/OxPluginPath.h"
 #include "registration/InstallClientLabels.h"
-#include "registration/InstallClientOSInfoPlugin.h"
 
 namespace {
 

@@ -78,8 +78,7 @@ TEST_P(IsClientRegisteredTest, LooksAtTheChatterFlag) {
   EXPECT_EQ(oxclock::SleepCount(), c.sleeps);
   EXPECT_EQ(oxclock::SleptMilliseconds(), 30000LL * c.sleeps);
   const std::string log = InstallLog();
-  EXPECT_NE(log.find(c.registered ? "IsClientRegistered" : "IsClientRegistered"),
-            std::string::npos);
+  EXPECT_NE(log.find("IsClientRegistered"), std::string::npos);
   EXPECT_NE(log.find(c.registered ? "Client is registered" : "Client is not registered yet."),
             std::string::npos);
 }
