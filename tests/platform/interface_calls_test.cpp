@@ -87,6 +87,8 @@ int ServerReceiverForms(COxNetwork* connection, oxsFilexferRequest* transfer) {
   session.SendMessage(reply, nullptr, 0);
   ClientSetup* typedReply = nullptr;
   session.SendMessage(typedReply, nullptr, 0);
+  ClientSetup replyObject;
+  session.SendMessage(replyObject, nullptr, 0);
   session.FreeMessage(type, buffer);
 
   bool flag = false;
