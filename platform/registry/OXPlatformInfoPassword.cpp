@@ -1,8 +1,5 @@
 // The registry's password values: enciphered texts handed to and taken from
 // the password encoder. Only the encoder's V8 text is ever stored.
-//
-// Built once the encoder's header is part of the tree.
-#if __has_include("platform/registry/OXPassword.h")
 
 #include <cerrno>
 #include <memory>
@@ -89,4 +86,3 @@ OXPassword* OXPI_PlatformBase::getNetworkPassword() {
   return networkPassword.get();
 }
 
-#endif

@@ -1,6 +1,4 @@
-// Password values through the password encoder (built once the encoder is
-// part of the tree).
-#if __has_include("platform/registry/OXPassword.h")
+// Password values through the password encoder.
 
 #include <cerrno>
 #include <string>
@@ -80,4 +78,3 @@ TEST_F(PasswordValuesTest, EncryptedTextsAreStoredAsV8) {
 }  // namespace
 }  // namespace oxtest
 
-#endif
