@@ -22,9 +22,9 @@ constexpr int kMalformedRequest = -10;
 constexpr int kUploadFailed = 0x040000BB;
 
 // Codes put into a synthesised answer's SimError.
-constexpr long long kExchangeFailed = 0x040000BB;          // text of 0x040000BB
-constexpr long long kSessionUnreachable = 0x09000063;      // text of 0x040000BB
-constexpr long long kSessionTimedOut = 0x09000066;         // text of 0x04000345
+constexpr long long kExchangeFailed = 0x040000BB;      // text of 0x040000BB
+constexpr long long kSessionUnreachable = 0x09000063;  // text of 0x040000BB
+constexpr long long kSessionTimedOut = 0x09000066;     // text of 0x04000345
 constexpr unsigned long kTimedOutTextCode = 0x04000345;
 constexpr long long kSynthesisedErrorLevel = 2;
 
@@ -59,8 +59,7 @@ OX_API int ProcessClientSetupRequest(OXInstallManager::ClientSetup* request,
 // session; false when an upload failed (later files are not tried). The error
 // record is not written.
 OX_API bool PerformPreInstallActivity(OXInstallManager::ClientSetup* request,
-                                      OXInstallNetwork* session,
-                                      OXInstallManager::SIMError& error);
+                                      OXInstallNetwork* session, OXInstallManager::SIMError& error);
 
 // Appends every filesToSendToVL entry of every client composition, in order;
 // false (nothing appended) when the request has no clientComposition.

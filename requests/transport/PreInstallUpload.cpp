@@ -12,8 +12,8 @@
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/transport/RegistrationStateImports.h"
 
-using OXInstallManager::ClientSetup;
 using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
 
 namespace {
 // Only configuration requests carry uploads.

@@ -16,12 +16,12 @@
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/transport/RegistrationStateImports.h"
 
-using OXInstallManager::ClientSetup;
+using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
 using OXInstallManager::PackageInformation;
 using OXInstallManager::VLClientInfo;
-using OxEntities::ClientEntity;
 
 namespace {
 
@@ -96,8 +96,8 @@ void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
 
 bool HasLongTimeoutFlag(ClientSetup& request) {
   if (!oxmsg::IsSet(request, ClientSetup::requestFlags)) return false;
-  return (oxmsg::GetInt(request, ClientSetup::requestFlags) & oxtransport::kRequestFlagLongTimeout) !=
-         0;
+  return (oxmsg::GetInt(request, ClientSetup::requestFlags) &
+          oxtransport::kRequestFlagLongTimeout) != 0;
 }
 
 // Step 10: the exchange with the Velmor. A failure leaves an answer that
@@ -170,7 +170,8 @@ extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** ans
   } else {
     oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
     if (!oxmsg::IsSet(*request, ClientSetup::requestType)) {
-      log.LogMessage(kLabel, -1, "Information about RequestFromInstaller is missing from XML input");
+      log.LogMessage(kLabel, -1,
+                     "Information about RequestFromInstaller is missing from XML input");
       return oxtransport::kMalformedRequest;
     }
     ExchangeWithVelmor(*request, session, answer, log);

@@ -27,8 +27,8 @@ __attribute__((weak)) bool IsRemoteClient(bool) {
   return false;
 }
 
-__attribute__((weak)) int InvokeProcessClientSetupRequestOnServer(
-    OXInstallManager::ClientSetup*, OXInstallManager::ClientSetup**) {
+__attribute__((weak)) int InvokeProcessClientSetupRequestOnServer(OXInstallManager::ClientSetup*,
+                                                                  OXInstallManager::ClientSetup**) {
   return -1;
 }
 

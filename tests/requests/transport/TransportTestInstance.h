@@ -59,12 +59,11 @@ class TransportTestInstance : public SessionTestInstance {
   }
 
   std::string LogText() const { return ReadFile(root + "/log/OxInstallClient.log"); }
-  bool Logged(const std::string& text) const {
-    return LogText().find(text) != std::string::npos;
-  }
+  bool Logged(const std::string& text) const { return LogText().find(text) != std::string::npos; }
 
   static long long AnswerCode(OXInstallManager::ClientSetup& m) {
-    auto& error = oxmsg::Object<OXInstallManager::SIMError>(m, OXInstallManager::ClientSetup::SimError, false);
+    auto& error = oxmsg::Object<OXInstallManager::SIMError>(
+        m, OXInstallManager::ClientSetup::SimError, false);
     return oxmsg::GetInt(error, OXInstallManager::SIMError::ErrorCode);
   }
 

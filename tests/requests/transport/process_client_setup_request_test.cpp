@@ -52,9 +52,8 @@ TEST_F(ProcessClientSetupRequestTest, FullExchangeGivesTheVelmorsAnswer) {
   EXPECT_TRUE(Logged("from-velmor"));
 }
 
-class ProcessClientSetupRequestFamilyTest
-    : public TransportTestInstance,
-      public ::testing::WithParamInterface<LoopbackFamily> {};
+class ProcessClientSetupRequestFamilyTest : public TransportTestInstance,
+                                            public ::testing::WithParamInterface<LoopbackFamily> {};
 
 TEST_P(ProcessClientSetupRequestFamilyTest, ReachesTheVelmorOverEachFamily) {
   if (!LoopbackAvailable(GetParam())) GTEST_SKIP() << "no loopback for this family";
@@ -80,9 +79,8 @@ struct FailureCase {
   unsigned long textCode;
 };
 
-class ProcessClientSetupRequestFailureTest
-    : public TransportTestInstance,
-      public ::testing::WithParamInterface<FailureCase> {};
+class ProcessClientSetupRequestFailureTest : public TransportTestInstance,
+                                             public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ProcessClientSetupRequestFailureTest, FailureBecomesAnAnswerWithItsCode) {
   const FailureCase& c = GetParam();
@@ -134,7 +132,8 @@ TEST_F(ProcessClientSetupRequestTest, LongTimeoutFlagOutlastsADelayTheDefaultDoe
   struct Case {
     const char* flags;
     long long code;
-  } cases[] = {{"requestFlags=\"4194304\"", 0}, {"requestFlags=\"1\"", 0x09000066}, {"", 0x09000066}};
+  } cases[] = {
+      {"requestFlags=\"4194304\"", 0}, {"requestFlags=\"1\"", 0x09000066}, {"", 0x09000066}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     ASSERT_TRUE(StartVelmor());
@@ -159,7 +158,8 @@ TEST_F(ProcessClientSetupRequestTest, MalformedRequestsAreRefusedBeforeAnythingI
     bool addressStepReached;
   } cases[] = {
       {"no operation type",
-       std::string(kEnvelopeStart) + "requestType=\"1\" VelmorHostName=\"127.0.0.1\">" + kEnvelopeEnd,
+       std::string(kEnvelopeStart) + "requestType=\"1\" VelmorHostName=\"127.0.0.1\">" +
+           kEnvelopeEnd,
        "Operation type is missing from the given XML blob", false},
       {"no request type on the network route",
        std::string(kEnvelopeStart) + "operationType=\"35\" VelmorHostName=\"127.0.0.1\">" +
@@ -227,8 +227,8 @@ TEST_F(ProcessClientSetupRequestTest, AddressFallsBackFromVelmorInfoToHostNameTo
       {"entity without host name", "VelmorHostName=\"127.0.0.1\"",
        "<VelmorInfo><VelmorHostInfo clientName=\"vl\"/></VelmorInfo>", "",
        "VL name given by installer is 127.0.0.1", "VL client and host name is given"},
-      {"registry", "", "<VelmorInfo><VelmorHostInfo clientName=\"vl\"/></VelmorInfo>",
-       "127.0.0.1", nullptr, "VL name given by installer"},
+      {"registry", "", "<VelmorInfo><VelmorHostInfo clientName=\"vl\"/></VelmorInfo>", "127.0.0.1",
+       nullptr, "VL name given by installer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,8 +236,9 @@ TEST_F(ProcessClientSetupRequestTest, AddressFallsBackFromVelmorInfoToHostNameTo
     SetRegistryString("Velmor", "sVLHOSTNAME", c.registryHost);
     ASSERT_TRUE(StartVelmor());
     velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
-    SetupPtr request = Request(std::string(kEnvelopeStart) + "operationType=\"35\" requestType=\"1\" " +
-                               c.attributes + ">" + c.velmorInfo + kEnvelopeEnd);
+    SetupPtr request =
+        Request(std::string(kEnvelopeStart) + "operationType=\"35\" requestType=\"1\" " +
+                c.attributes + ">" + c.velmorInfo + kEnvelopeEnd);
     ASSERT_EQ(0, Send(request.get()));
     ASSERT_NE(nullptr, answer);
     EXPECT_EQ(0, AnswerCode(*answer));
@@ -251,8 +252,8 @@ TEST_F(ProcessClientSetupRequestTest, AddressFallsBackFromVelmorInfoToHostNameTo
 }
 
 TEST_F(ProcessClientSetupRequestTest, NoAddressAnywhereGivesTheGenericFailure) {
-  SetupPtr request = Request(std::string(kEnvelopeStart) + "operationType=\"35\" requestType=\"1\">" +
-                             kEnvelopeEnd);
+  SetupPtr request = Request(std::string(kEnvelopeStart) +
+                             "operationType=\"35\" requestType=\"1\">" + kEnvelopeEnd);
   ASSERT_EQ(0, Send(request.get()));
   ASSERT_NE(nullptr, answer);
   EXPECT_EQ(0x040000BB, AnswerCode(*answer));
@@ -297,18 +298,19 @@ TEST_F(ProcessClientSetupRequestTest, StubRecallerStepLogsItsFailureAndKeepsTheR
     const char* osType;
     int package;
     bool logged;
-  } cases[] = {{7, "Windows", 702, true},  {6, "Windows", 702, true}, {7, "Linux", 702, false},
+  } cases[] = {{7, "Windows", 702, true},  {6, "Windows", 702, true},  {7, "Linux", 702, false},
                {7, "windows", 702, false}, {5, "Windows", 702, false}, {7, "Windows", 701, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     SCOPED_TRACE(c.osType);
     ::unlink((root + "/log/OxInstallClient.log").c_str());
-    SetupPtr request = Request(
-        std::string(kEnvelopeStart) + "operationType=\"" + std::to_string(c.operation) +
-        "\" requestType=\"1\" VelmorHostName=\"127.0.0.1\"><clientComposition><components>"
-        "<packageInfo packageIdentifier=\"1\" osType=\"Windows\"/><packageInfo packageIdentifier=\"" +
-        std::to_string(c.package) + "\" osType=\"" + c.osType +
-        "\"/></components></clientComposition>" + kEnvelopeEnd);
+    SetupPtr request =
+        Request(std::string(kEnvelopeStart) + "operationType=\"" + std::to_string(c.operation) +
+                "\" requestType=\"1\" VelmorHostName=\"127.0.0.1\"><clientComposition><components>"
+                "<packageInfo packageIdentifier=\"1\" osType=\"Windows\"/><packageInfo "
+                "packageIdentifier=\"" +
+                std::to_string(c.package) + "\" osType=\"" + c.osType +
+                "\"/></components></clientComposition>" + kEnvelopeEnd);
     EXPECT_EQ(0, Send(request.get()));
     EXPECT_EQ(c.logged, Logged("Failed to executed stubrecaller process"));
   }
