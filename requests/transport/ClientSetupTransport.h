@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "message/messages/MessageValueSets.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/net/OXInstallNetwork.h"
 #include "platform/sys/OxExport.h"
@@ -28,8 +29,7 @@ constexpr long long kSessionTimedOut = 0x09000066;     // text of 0x04000345
 constexpr unsigned long kTimedOutTextCode = 0x04000345;
 constexpr long long kSynthesisedErrorLevel = 2;
 
-// requestFlags bit: the Velmor may take long; the session waits 3600 s.
-constexpr long long kRequestFlagLongTimeout = 0x400000;
+// REQUEST_FLAG_LONG_TIMEOUT: the Velmor may take long; the session waits 3600 s.
 constexpr int kLongTimeoutSeconds = 3600;
 
 // The session's class key for an install request.

@@ -15,11 +15,6 @@
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 
-namespace {
-// Only configuration requests carry uploads.
-const int kSimOpClientConfig = 0;
-}  // namespace
-
 bool GetListofFilesToSendToVL(ClientSetup* request, std::vector<std::string>* files) {
   OXSimLog log("OxInstallClient");
   const char label[] = "GetListofFilesToSendToVL";
@@ -52,7 +47,9 @@ bool PerformPreInstallActivity(ClientSetup* request, OXInstallNetwork* session,
   long long operation = oxmsg::IsSet(*request, ClientSetup::operationType)
                             ? oxmsg::GetInt(*request, ClientSetup::operationType)
                             : 0;
-  if (static_cast<int32_t>(static_cast<uint32_t>(operation)) != kSimOpClientConfig) return true;
+  if (static_cast<int32_t>(static_cast<uint32_t>(operation)) !=
+      OXInstallManager::SIM_OP_CLIENT_CONFIG)  // only configuration requests carry uploads
+    return true;
 
   std::string focus = oxmsg::IsSet(*request, ClientSetup::Focus)
                           ? oxmsg::GetText(*request, ClientSetup::Focus)

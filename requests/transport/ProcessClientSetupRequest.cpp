@@ -87,7 +87,8 @@ void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
                        oxmsg::GetInt(package, PackageInformation::packageIdentifier) == 702 &&
                        oxmsg::IsSet(package, PackageInformation::osType) &&
                        oxmsg::GetText(package, PackageInformation::osType) == "Windows";
-    if (stubPackage && (operation == 7 || operation == 6)) {
+    if (stubPackage && (operation == OXInstallManager::SIM_OP_INSTALL ||
+                        operation == OXInstallManager::SIM_OP_UNINSTALL)) {
       if (StubRecallerRegisterOrUnRegister(operation) != 0)
         log.LogMessage(kLabel, -1, "Failed to executed stubrecaller process");
     }
@@ -97,7 +98,7 @@ void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
 bool HasLongTimeoutFlag(ClientSetup& request) {
   if (!oxmsg::IsSet(request, ClientSetup::requestFlags)) return false;
   return (oxmsg::GetInt(request, ClientSetup::requestFlags) &
-          oxtransport::kRequestFlagLongTimeout) != 0;
+          OXInstallManager::REQUEST_FLAG_LONG_TIMEOUT) != 0;
 }
 
 // Step 10: the exchange with the Velmor. A failure leaves an answer that
@@ -159,7 +160,8 @@ extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** ans
     networkRoute = true;
   } else {
     bool localSource = oxmsg::IsSet(*request, ClientSetup::requestType) &&
-                       Low32(oxmsg::GetInt(*request, ClientSetup::requestType)) == 0;
+                       Low32(oxmsg::GetInt(*request, ClientSetup::requestType)) ==
+                           OXInstallManager::REQUEST_SOURCE_LOCAL;
     networkRoute = IsRemoteClient(localSource);
   }
 
