@@ -16,7 +16,10 @@ namespace {
 // afterwards looks its class up. Lookups therefore read an immutable snapshot
 // without a lock, and a registration publishes a new snapshot.
 struct Snapshot {
-  std::unordered_map<uint64_t, const MessageClassInfo*> byNumbers;
+  // byNamespace[ns][cls]: every message object looks its class up here, so
+  // this is two array indexings rather than a hash.
+  std::vector<std::vector<const MessageClassInfo*>> byNamespace;
+  size_t count = 0;
   std::unordered_map<uint32_t, const MessageClassInfo*> byKey;
   std::unordered_map<std::string, const MessageClassInfo*> byXmlName;
 };
@@ -36,10 +39,6 @@ SnapshotStore& Store() {
   return store;
 }
 
-uint64_t NumbersKey(int ns, int cls) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(ns)) << 32) | static_cast<uint32_t>(cls);
-}
-
 const Snapshot* Current() { return Store().current.load(std::memory_order_acquire); }
 
 }  // namespace
@@ -50,7 +49,15 @@ void Register(const MessageClassInfo* info) {
   std::lock_guard<std::mutex> lock(store.writeMutex);
   const Snapshot* old = store.current.load(std::memory_order_relaxed);
   auto next = old ? std::make_unique<Snapshot>(*old) : std::make_unique<Snapshot>();
-  next->byNumbers[NumbersKey(info->namespaceNumber, info->classNumber)] = info;
+  if (info->namespaceNumber >= 0 && info->namespaceNumber < 256 && info->classNumber >= 0 &&
+      info->classNumber < 65536) {
+    auto ns = static_cast<size_t>(info->namespaceNumber);
+    auto cls = static_cast<size_t>(info->classNumber);
+    if (next->byNamespace.size() <= ns) next->byNamespace.resize(ns + 1);
+    if (next->byNamespace[ns].size() <= cls) next->byNamespace[ns].resize(cls + 1, nullptr);
+    if (next->byNamespace[ns][cls] == nullptr) ++next->count;
+    next->byNamespace[ns][cls] = info;
+  }
   next->byKey[info->classKey] = info;
   next->byXmlName[info->xmlName] = info;
   store.current.store(next.get(), std::memory_order_release);
@@ -60,8 +67,11 @@ void Register(const MessageClassInfo* info) {
 const MessageClassInfo* Find(int namespaceNumber, int classNumber) {
   const Snapshot* s = Current();
   if (s == nullptr) return nullptr;
-  auto it = s->byNumbers.find(NumbersKey(namespaceNumber, classNumber));
-  return it == s->byNumbers.end() ? nullptr : it->second;
+  if (namespaceNumber < 0 || classNumber < 0) return nullptr;
+  auto ns = static_cast<size_t>(namespaceNumber);
+  auto cls = static_cast<size_t>(classNumber);
+  if (ns >= s->byNamespace.size() || cls >= s->byNamespace[ns].size()) return nullptr;
+  return s->byNamespace[ns][cls];
 }
 
 const MessageClassInfo* FindByKey(uint32_t classKey) {
@@ -80,7 +90,7 @@ const MessageClassInfo* FindByXmlName(const char* name) {
 
 size_t Count() {
   const Snapshot* s = Current();
-  return s == nullptr ? 0 : s->byNumbers.size();
+  return s == nullptr ? 0 : s->count;
 }
 
 }  // namespace MessageClassRegistry

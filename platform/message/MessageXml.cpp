@@ -62,7 +62,9 @@ const MessageFieldInfo* FindFieldByName(const MessageClassInfo* info, const char
     const MessageFieldInfo& f = info->fields[i];
     const bool isElement = f.kind == FieldKind::Object || f.kind == FieldKind::ObjectList ||
                            f.kind == FieldKind::TextList;
-    if (isElement == wantElement && std::strcmp(f.name, name) == 0) return &f;
+    if (isElement == wantElement && f.name[0] == name[0] && std::strcmp(f.name, name) == 0) {
+      return &f;
+    }
   }
   return nullptr;
 }

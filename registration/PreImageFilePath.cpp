@@ -1,0 +1,28 @@
+// Where the saved pre-image registration request lies.
+#include <string>
+
+#include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPI_Base.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "registration/RegistrationState.h"
+
+namespace {
+
+const char kModule[] = "OxInstallClient";
+const char kLabel[] = "void getPreimageModeFileFullPath(std::string&)";
+const char kDefaultFile[] = "/temp/PreImageModeFile.xml";
+
+}  // namespace
+
+void getPreimageModeFileFullPath(std::string& path) {
+  OXPlatformInfo registry;
+  if (registry.getString("Session", "sPreImageFile", &path) != 0) return;
+
+  OXSimLog log(kModule);
+  log.LogMessageV(kLabel, -1, "Failed to read preimaged XML file name from Registry: [%d] %s",
+                  static_cast<int>(registry.getLastError()), registry.getLastErrorMsg());
+  OXPI_Base base;
+  const char* home = base.getHomeDirectory();
+  // Without a recorded home the file lies below the working folder.
+  path = std::string(home != nullptr ? home : ".") + kDefaultFile;
+}
