@@ -9,8 +9,8 @@
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_PlatformBase.h"
+#include "registration/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
-#include "requests/transport/RegistrationStateImports.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

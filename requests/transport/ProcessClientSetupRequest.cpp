@@ -13,8 +13,8 @@
 #include "platform/net/OXInstallConnectionInfo.h"
 #include "platform/net/OXInstallNetwork.h"
 #include "platform/registry/OXPI_Focus.h"
+#include "registration/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
-#include "requests/transport/RegistrationStateImports.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;
