@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 
-#if __has_include("registration/OXInstallClient.h")
 #include "message/MessageFiles.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
@@ -143,13 +142,3 @@ int main(int argc, char** argv) {
             << "\n";
   return answeredWell ? 0 : 1;
 }
-
-#else  // the install-client object is not part of this build yet
-
-int main() {
-  std::cerr << "send_install_request needs the install-client object "
-               "(registration/OXInstallClient.h), which this build does not have\n";
-  return 1;
-}
-
-#endif
