@@ -136,6 +136,15 @@ TEST(StringCbPrintfTest, ResultCodesAndBounds) {
   EXPECT_EQ(buffer[0], '\0');
 }
 
+TEST(StringCbPrintfTest, AFormattingErrorTerminatesTheLastByte) {
+  // A wide character that has no form in the C locale makes vsnprintf fail.
+  char buffer[8];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(StringCbPrintfA(buffer, sizeof buffer, "ab%lsc", L"\xD800x"), kPrintfFormatError);
+  EXPECT_EQ(kPrintfFormatError, 1);
+  EXPECT_EQ(buffer[sizeof buffer - 1], '\0');
+}
+
 TEST(CaseCompareTest, IgnoresCase) {
   EXPECT_EQ(STRICMP("HostA", "hosta"), 0);
   EXPECT_LT(STRICMP("a", "ab"), 0);

@@ -125,6 +125,33 @@ TEST_F(LocalOsInfoTest, FillsTheOperatingSystemMessage) {
   EXPECT_EQ(oxmsg::GetText(display, App::OSDisplayInfo::ProcessorType), "x86_64");
 }
 
+TEST_F(LocalOsInfoTest, LogsTheOutputTheFieldsAndParseFailures) {
+  Prints(kSeven);
+  LocalOsInfoRecord record = Filled('#');
+  std::strcpy(record.idNumber, "caller's");
+  ASSERT_EQ(GetLocalOSInfo(&record), 1);
+  Prints("only\ntwo\n");
+  App::OperatingSystem os;
+  EXPECT_FALSE(GetLocalOperatingSysInfo(&os));
+
+  const std::string log = oxtest::ReadFile(dir_ + "/OxInstallClient.log");
+  for (const char* line : {
+           "[OxInstallClient] [GetLocalOSInfo()] 0 Retrieving client OS Information\n",
+           "[OxInstallClient] [GetLocalOSInfo()] 2  [osinfo = Linux\n\tDebian\n",  // lines indented
+           "[GetLocalOSInfo()] 2 platformtype = Linux subtype = Debian type = Unix version = 12.5 "
+           "osbuild = 6.1.0-build osname = Debian GNU/Linux 12 processortype = x86_64\n",
+           "[GetLocalOSInfo()] 2 osInfo->systemName = [Debian]\n",
+           "[GetLocalOSInfo()] 2 osInfo->release = [6.1.0-build]\n",
+           "[GetLocalOSInfo()] 2 osInfo->osVersion = [12.5]\n",
+           "[GetLocalOSInfo()] 2 osInfo->machine = [x86_64]\n",
+           "[GetLocalOSInfo()] 2 osInfo->idNumber = [caller's]\n",
+           "[] [GetLocalOperatingSysInfo()] 2  [osinfo = only\n\ttwo]\n",
+           "[] [GetLocalOperatingSysInfo()] 2  Failed to parse the output of detect -osinfo\n",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
+  }
+}
+
 TEST(TrimNewlineTest, RemovesOnlyOuterNewlines) {
   struct Case {
     const char* in;
