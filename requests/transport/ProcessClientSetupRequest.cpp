@@ -8,6 +8,7 @@
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
+#include "message/xmlutils/XmlUtils.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/net/OXInstallConnectionInfo.h"
@@ -96,9 +97,7 @@ void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
 }
 
 bool HasLongTimeoutFlag(ClientSetup& request) {
-  if (!oxmsg::IsSet(request, ClientSetup::requestFlags)) return false;
-  return (oxmsg::GetInt(request, ClientSetup::requestFlags) &
-          OXInstallManager::REQUEST_FLAG_LONG_TIMEOUT) != 0;
+  return (XmlUtils::GetRequestFlags(&request) & OXInstallManager::REQUEST_FLAG_LONG_TIMEOUT) != 0;
 }
 
 // Step 10: the exchange with the Velmor. A failure leaves an answer that
