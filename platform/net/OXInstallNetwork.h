@@ -73,6 +73,11 @@ class OX_API OXInstallNetwork {
   // Sends a reply message (when not null) as an answer frame, else `length`
   // bytes of `buffer` as a raw data frame.
   int SendMessage(CNMessageBase* const& message, const void* buffer, unsigned long length);
+  // The same for a reply held by reference.
+  int SendMessage(CNMessageBase& message, const void* buffer, unsigned long length) {
+    CNMessageBase* const pointer = &message;
+    return SendMessage(pointer, buffer, length);
+  }
   // Hands back a raw buffer from ReceiveMessageAndWait (null is allowed).
   void FreeMessage(int type, oxsDatabuf_v2* buffer);
 

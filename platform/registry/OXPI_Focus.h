@@ -7,6 +7,8 @@
 // dangles when another thread moves the focus.
 #pragma once
 
+#include <string>
+
 #include "platform/sys/OxExport.h"
 
 class OX_API OXPI_Focus {
@@ -15,6 +17,7 @@ class OX_API OXPI_Focus {
   static const char* getFocus();
   // Moves the process to an instance; null or "" clears the focus.
   static void setFocus(const char* instance);
+  static void setFocus(const std::string& instance) { setFocus(instance.c_str()); }
   // The client name of this node in the focus instance (its physical node
   // name; "Instance001" serves when there is no focus); "" when unset. The
   // flag is accepted for compatibility and has no effect.

@@ -19,6 +19,20 @@ namespace {
 
 std::string Quoted(const char* text) { return std::string("\"") + (text ? text : "") + "\""; }
 
+// The text of a (text, length) pair. When everything from the first NUL on
+// is NUL, the pair is a terminated text in a zeroed buffer and the padding
+// is dropped; a NUL followed by other bytes is kept as data.
+std::string BufferText(const char* text, size_t length) {
+  if (text == nullptr) return std::string();
+  const void* firstNul = std::memchr(text, '\0', length);
+  if (firstNul == nullptr) return std::string(text, length);
+  const size_t end = static_cast<size_t>(static_cast<const char*>(firstNul) - text);
+  for (size_t i = end; i < length; ++i) {
+    if (text[i] != '\0') return std::string(text, length);
+  }
+  return std::string(text, end);
+}
+
 }  // namespace
 
 OXPlatformInfo::OXPlatformInfo() { setFocus(nullptr); }
@@ -38,7 +52,7 @@ int OXPlatformInfo::setFocus(const char* name) {
 }
 
 void OXPlatformInfo::fail(int code, const std::string& text) {
-  lastError = static_cast<unsigned long>(code == 0 ? EIO : code);
+  lastError = code == 0 ? EIO : code;
   lastErrorMsg = text;
 }
 
@@ -158,8 +172,7 @@ int OXPlatformInfo::setString(const char* key, const char* name, const char* tex
     fail(EINVAL, "no text given for value " + Quoted(name));
     return 0;
   }
-  return writeValue(key, name, static_cast<int>(ValueType::kString),
-                    text ? std::string(text, length) : std::string());
+  return writeValue(key, name, static_cast<int>(ValueType::kString), BufferText(text, length));
 }
 
 int OXPlatformInfo::setNumber(const char* key, const char* name, unsigned long value) {
@@ -180,8 +193,7 @@ int OXPlatformInfo::setDirectory(const char* key, const char* name, const char* 
     fail(EINVAL, "no text given for value " + Quoted(name));
     return 0;
   }
-  return writeValue(key, name, static_cast<int>(ValueType::kDirectory),
-                    text ? std::string(text, length) : std::string());
+  return writeValue(key, name, static_cast<int>(ValueType::kDirectory), BufferText(text, length));
 }
 
 int OXPlatformInfo::setLongLong(const char* key, const char* name, long long value) {

@@ -72,7 +72,10 @@ class OX_API OXPlatformInfo {
   int getPassword(const char* key, const char* name, OXPassword& password);
 
   // ---- Writing. 1 = stored durably; 0 = nothing changed.
-  // length bytes of text (any bytes, including line feeds and NULs).
+  // length bytes of text (any bytes, including line feeds and NULs). A
+  // text that ends in NUL padding is a terminated text in a fixed buffer
+  // ("2" in a zeroed 100-byte buffer with length 100): the padding is not
+  // stored, so the value reads back as "2". The same holds for setDirectory.
   int setString(const char* key, const char* name, const char* text, size_t length);
   int setNumber(const char* key, const char* name, unsigned long value);
   int setRegInt(const char* key, const char* name, int value);
@@ -129,8 +132,9 @@ class OX_API OXPlatformInfo {
   int renameClientName(const char* oldName, const char* newName);
 
   // Code (errno value; EBADMSG for a damaged file) and text of the last
-  // failure; 0 and "" before the first.
-  unsigned long getLastError() const { return lastError; }
+  // failure; 0 and "" before the first. An int, since callers log it with
+  // "%d" and hand it back as their own int result.
+  int getLastError() const { return lastError; }
   const char* getLastErrorMsg() const { return lastErrorMsg.c_str(); }
 
  private:
@@ -143,7 +147,7 @@ class OX_API OXPlatformInfo {
 
   std::string instance;
   bool usable = false;
-  unsigned long lastError = 0;
+  int lastError = 0;
   std::string lastErrorMsg;
   int regError = 0;
   std::string physicalMachine;
