@@ -1,11 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the library and runs its main job as it
-# stands: an install request is loaded, its error code printed and the
-# message written back.
+# The main job: builds the library, starts a loopback Velmor, seeds a
+# temporary instance (registry, home and log folders), describes this client
+# from its registry, sends the description to the Velmor and prints the
+# request, the answer and the install log; then stops the Velmor and removes
+# the instance. Only 127.0.0.1 is used. Exit status: the job's (0 when the
+# Velmor answered with error code 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${OX_MAIN_BUILD_DIR:-build-main}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
-"$build"/examples/load_install_request examples/data/install_request.xml
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+# The loopback Velmor is a test-support program, so the tests are configured.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target send_install_request loopback_velmor >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ox-main-job.XXXXXX")
+velmor_pid=
+cleanup() {
+  if [ -n "$velmor_pid" ]; then
+    kill "$velmor_pid" 2>/dev/null || true
+    wait "$velmor_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/registry" "$work/home/xfer" "$work/log"
+
+# What the Velmor answers: success, and its own names.
+cat > "$work/answer.xml" <<'XML'
+<OXInstallManager_ClientSetup Focus="Instance001"><VelmorInfo><VelmorHostInfo clientName="loopback-velmor" hostName="127.0.0.1"/></VelmorInfo><SimError ErrorCode="0" ErrorString="" errorLevel="0"/></OXInstallManager_ClientSetup>
+XML
+
+# It stops by itself after 60 idle seconds or 4 connections at the latest.
+"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 \
+  --answer-file "$work/answer.xml" --port-file "$work/port" >/dev/null &
+velmor_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/port" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/port" ]; then
+  echo "the loopback Velmor did not start" >&2
+  exit 1
+fi
+port=$(tr -d '[:space:]' < "$work/port")
+echo "loopback Velmor on 127.0.0.1:$port"
+
+status=0
+OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 \
+  "$build/examples/send_install_request" --velmor-host 127.0.0.1 --velmor-port "$port" \
+  --seed-home "$work/home" --seed-log-dir "$work/log" || status=$?
+exit "$status"

@@ -1,0 +1,184 @@
+// The request entry: checks the request, moves the process to its instance,
+// picks the Velmor's address, uploads the listed files and takes the network
+// or the in-process route.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "message/SystemUtils.h"
+#include "message/messages/FieldAccess.h"
+#include "message/messages/OxEntitiesMessages.h"
+#include "message/xmlutils/XmlUtils.h"
+#include "platform/log/EvDebug.h"
+#include "platform/log/OXSimLog.h"
+#include "platform/net/OXInstallConnectionInfo.h"
+#include "platform/net/OXInstallNetwork.h"
+#include "platform/registry/OXPI_Focus.h"
+#include "registration/RegistrationState.h"
+#include "requests/transport/ClientSetupTransport.h"
+
+using OxEntities::ClientEntity;
+using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
+using OXInstallManager::Components;
+using OXInstallManager::PackageInformation;
+using OXInstallManager::VLClientInfo;
+
+namespace {
+
+const char kLabel[] = "ProcessClientSetupRequest";
+const unsigned long kDebugLogCode = 0x537B4DE9;
+
+int Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// Step 2: the request's instance becomes the process focus, and the logs
+// follow it.
+void ApplyFocus(ClientSetup& request, OXSimLog& log, EvDebug& debug) {
+  if (!oxmsg::IsSet(request, ClientSetup::Focus)) return;
+  std::string focus = oxmsg::GetText(request, ClientSetup::Focus);
+  if (focus.empty() || !IsFocusExist(focus.c_str())) return;
+  log.LogMessageV(kLabel, 2, "Focus given by installer is %s", focus.c_str());
+  OXPI_Focus::setFocus(focus.c_str());
+  log.InitializeLogger();
+  debug.initialize(kDebugLogCode, 0, false, "");
+}
+
+// Step 5: the Velmor's names from VelmorInfo, else its host from
+// VelmorHostName; else the session finds the Velmor itself.
+void ApplyVelmorAddress(ClientSetup& request, OXInstallConnectionInfo& info, OXSimLog& log) {
+  if (oxmsg::IsSet(request, ClientSetup::VelmorInfo)) {
+    auto& velmorInfo = oxmsg::Object<VLClientInfo>(request, ClientSetup::VelmorInfo, false);
+    if (oxmsg::IsSet(velmorInfo, VLClientInfo::VelmorHostInfo)) {
+      auto& host = oxmsg::Object<ClientEntity>(velmorInfo, VLClientInfo::VelmorHostInfo, false);
+      if (oxmsg::IsSet(host, ClientEntity::clientName) &&
+          oxmsg::IsSet(host, ClientEntity::hostName)) {
+        log.LogMessage(kLabel, 2, "VL client and host name is given");
+        info.hostName = oxmsg::GetText(host, ClientEntity::hostName);
+        info.clientName = oxmsg::GetText(host, ClientEntity::clientName);
+        return;
+      }
+    }
+  }
+  if (oxmsg::IsSet(request, ClientSetup::VelmorHostName)) {
+    info.hostName = oxmsg::GetText(request, ClientSetup::VelmorHostName);
+    log.LogMessageV(kLabel, 2, "VL name given by installer is %s", info.hostName.c_str());
+  }
+}
+
+// Step 11: packages 702 for "Windows" of the first composition, on operations
+// 6 and 7, would (un)register the stub recaller; the outcome never changes the
+// result.
+void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
+  if (!oxmsg::IsSet(request, ClientSetup::operationType) ||
+      !oxmsg::IsSet(request, ClientSetup::clientComposition))
+    return;
+  std::vector<ClientsComposition>* compositions =
+      oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, false);
+  if (compositions == nullptr || compositions->empty()) return;
+  ClientsComposition& first = compositions->front();
+  if (!oxmsg::IsSet(first, ClientsComposition::components)) return;
+  auto& components = oxmsg::Object<Components>(first, ClientsComposition::components, false);
+  if (!oxmsg::IsSet(components, Components::packageInfo)) return;
+  std::vector<PackageInformation>* packages =
+      oxmsg::List<PackageInformation>(components, Components::packageInfo, false);
+  if (packages == nullptr) return;
+  int operation = Low32(oxmsg::GetInt(request, ClientSetup::operationType));
+  for (PackageInformation& package : *packages) {
+    bool stubPackage = oxmsg::IsSet(package, PackageInformation::packageIdentifier) &&
+                       oxmsg::GetInt(package, PackageInformation::packageIdentifier) == 702 &&
+                       oxmsg::IsSet(package, PackageInformation::osType) &&
+                       oxmsg::GetText(package, PackageInformation::osType) == "Windows";
+    if (stubPackage && (operation == OXInstallManager::SIM_OP_INSTALL ||
+                        operation == OXInstallManager::SIM_OP_UNINSTALL)) {
+      if (StubRecallerRegisterOrUnRegister(operation) != 0)
+        log.LogMessage(kLabel, -1, "Failed to executed stubrecaller process");
+    }
+  }
+}
+
+bool HasLongTimeoutFlag(ClientSetup& request) {
+  return (XmlUtils::GetRequestFlags(&request) & OXInstallManager::REQUEST_FLAG_LONG_TIMEOUT) != 0;
+}
+
+// Step 10: the exchange with the Velmor. A failure leaves an answer that
+// carries it.
+void ExchangeWithVelmor(ClientSetup& request, OXInstallNetwork& session, ClientSetup** answer,
+                        OXSimLog& log) {
+  if (HasLongTimeoutFlag(request)) session.SetTimeoutVal(oxtransport::kLongTimeoutSeconds);
+  if (session.SendAndReceiveXMLObject(&request, *answer, oxtransport::kInstallRequestKey) == 0) {
+    log.LogMessage(kLabel, 2, "Successfully sent/received data");
+    return;
+  }
+  log.LogMessage(kLabel, -1, "Failed to send/receive data over network");
+  int locale = oxmsg::IsSet(request, ClientSetup::LocaleID)
+                   ? Low32(oxmsg::GetInt(request, ClientSetup::LocaleID))
+                   : 0;
+  oxtransport::SetTransportFailureAnswer(answer, session.GetLastOXSessionError(), locale);
+}
+
+}  // namespace
+
+extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** answer) {
+  OXSimLog log("OxInstallClient");
+  OXInstallConnectionInfo info;
+  OXInstallNetwork session(&info, 0);
+  EvDebug debug;
+  if (answer == nullptr) {
+    // Nowhere to put an answer: the caller could never learn the outcome.
+    log.LogMessage(kLabel, -1, "No place for the answer was given");
+    return oxtransport::kMalformedRequest;
+  }
+  *answer = nullptr;
+  session.SetLogFileName("OxInstallClient");
+  if (request == nullptr) {
+    log.LogMessage(kLabel, -1, "Failed to process request due to invalid XML format");
+    return oxtransport::kMalformedRequest;
+  }
+
+  ApplyFocus(*request, log, debug);
+
+  if (log.LogXML("", request, 0, OXSimLog::kCheckXml) != 0) {
+    log.LogMessage(kLabel, -1, "Failed to process request due to invalid XML format");
+    return oxtransport::kMalformedRequest;
+  }
+  if (!oxmsg::IsSet(*request, ClientSetup::operationType)) {
+    log.LogMessage(kLabel, -1, "Operation type is missing from the given XML blob");
+    return oxtransport::kMalformedRequest;
+  }
+
+  ApplyVelmorAddress(*request, info, log);
+  session.SetCalledByInstaller(true);
+
+  OXInstallManager::SIMError uploadError;
+  if (!PerformPreInstallActivity(request, &session, uploadError)) return oxtransport::kUploadFailed;
+
+  bool networkRoute = false;
+  if (oxmsg::IsSet(*request, ClientSetup::RemoteClient) &&
+      oxmsg::GetInt(*request, ClientSetup::RemoteClient) != 0) {
+    log.LogMessage(kLabel, 0, "OXSession override flag found");
+    networkRoute = true;
+  } else {
+    bool localSource = oxmsg::IsSet(*request, ClientSetup::requestType) &&
+                       Low32(oxmsg::GetInt(*request, ClientSetup::requestType)) ==
+                           OXInstallManager::REQUEST_SOURCE_LOCAL;
+    networkRoute = IsRemoteClient(localSource);
+  }
+
+  if (!networkRoute) {
+    oxmsg::SetInt(*request, ClientSetup::RemoteClient, 0);
+    log.LogMessage(kLabel, 2, "We are running on VL, bypass OXSession");
+    InvokeProcessClientSetupRequestOnServer(request, answer);
+  } else {
+    oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
+    if (!oxmsg::IsSet(*request, ClientSetup::requestType)) {
+      log.LogMessage(kLabel, -1,
+                     "Information about RequestFromInstaller is missing from XML input");
+      return oxtransport::kMalformedRequest;
+    }
+    ExchangeWithVelmor(*request, session, answer, log);
+    RunStubRecallerStep(*request, log);
+  }
+
+  if (*answer != nullptr) log.LogXML(kLabel, *answer, 0, OXSimLog::kWriteXml);
+  return 0;
+}
