@@ -23,6 +23,7 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPI_Focus.h"
+#include "platform/registry/OXPassword.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/OXInstallClient.h"
 #include "requests/transport/ClientSetupTransport.h"
@@ -57,6 +58,16 @@ bool SeedInstance(const Options& o) {
        registry.setNumber("Session", "nOXDPORT", static_cast<unsigned long>(o.velmorPort)) != 0;
   // 4: a client, not the Velmor itself, so the request takes the network.
   ok = ok && registry.setNumber("Base", "nPLATTYPE", 4) != 0;
+  // The client's network password: a random one for this run, stored
+  // enciphered as the registry keeps every password.
+  unsigned char random[12];
+  std::ifstream urandom("/dev/urandom", std::ios::binary);
+  urandom.read(reinterpret_cast<char*>(random), sizeof random);
+  std::string password;
+  for (unsigned char c : random) password += "abcdefghijklmnopqrstuvwxyz0123456789"[c % 36];
+  OXPassword enciphered;
+  ok = ok && urandom.good() && enciphered.encrypt(password.c_str()) != 0 &&
+       registry.setPassword("Session", "pCntInfo", enciphered) != 0;
   return ok;
 }
 

@@ -12,7 +12,7 @@ build=${OX_MAIN_BUILD_DIR:-build-main}
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 # The loopback Velmor is a test-support program, so the tests are configured.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target send_install_request loopback_velmor >/dev/null
+cmake --build "$build" -j "$jobs" --target send_install_request loopback_velmor OxOsInfoPlugin >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ox-main-job.XXXXXX")
 velmor_pid=
@@ -46,8 +46,11 @@ fi
 port=$(tr -d '[:space:]' < "$work/port")
 echo "loopback Velmor on 127.0.0.1:$port"
 
+# This run's own key file, operating-system plug-in and description script.
 status=0
-OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 \
+OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 OX_KEY_FILE="$work/key/password.key" \
+  OX_PLUGIN_DIR="$build/plugins" OX_DETECT_SCRIPT_PRIMARY="$PWD/platform/scripts/detect" \
+  OX_DETECT_SCRIPT_LOCAL="$work/no-local-detect" \
   "$build/examples/send_install_request" --velmor-host 127.0.0.1 --velmor-port "$port" \
   --seed-home "$work/home" --seed-log-dir "$work/log" || status=$?
 exit "$status"

@@ -19,12 +19,14 @@ TEST_F(MainJobTest, SeededClientIsDescribedSentAndAnswered) {
   MakeDirectory(root + "/home");
   MakeDirectory(root + "/home/xfer");
   ::unsetenv("OX_LOG_DIR");  // the program's log folder comes from the seeded registry
+  ::setenv("OX_KEY_FILE", (root + "/key/password.key").c_str(), 1);
   std::string output, errors;
   int status = OxProcess::system(
       {program, "--velmor-host", "127.0.0.1", "--velmor-port", std::to_string(velmor->port()),
        "--seed-home", root + "/home", "--seed-log-dir", root + "/log", "--client", "job-client"},
       &output, &errors);
   ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
+  ::unsetenv("OX_KEY_FILE");
 
   EXPECT_EQ(0, status) << output << errors;
   std::vector<VelmorRequest> requests = velmor->Requests();
@@ -32,6 +34,8 @@ TEST_F(MainJobTest, SeededClientIsDescribedSentAndAnswered) {
   EXPECT_NE(std::string::npos, requests[0].xml.find("clientName=\"job-client\""))
       << requests[0].xml;
   EXPECT_NE(std::string::npos, requests[0].xml.find("operationType=\"35\""));
+  // The seeded network password travels in its V3 enciphered form only.
+  EXPECT_NE(std::string::npos, requests[0].xml.find("clientPassword=\"V3:")) << requests[0].xml;
   EXPECT_NE(std::string::npos, output.find("--- answer")) << output;
   EXPECT_NE(std::string::npos, output.find("Successfully sent/received data")) << output;
 }
