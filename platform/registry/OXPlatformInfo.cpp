@@ -56,15 +56,21 @@ void OXPlatformInfo::fail(int code, const std::string& text) {
   lastErrorMsg = text;
 }
 
+bool OXPlatformInfo::checkUsable() {
+  if (usable) return true;
+  fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
+  return false;
+}
+
+bool OXPlatformInfo::checkUsable(const char* name) {
+  if (!checkUsable()) return false;
+  if (name != nullptr) return true;
+  fail(EINVAL, "no value name given");
+  return false;
+}
+
 int OXPlatformInfo::readText(const char* key, const char* name, std::string* text) {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
-    return 0;
-  }
-  if (name == nullptr) {
-    fail(EINVAL, "no value name given");
-    return 0;
-  }
+  if (!checkUsable(name)) return 0;
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, key, &folder);
   if (!status.ok()) {
@@ -89,14 +95,7 @@ int OXPlatformInfo::readText(const char* key, const char* name, std::string* tex
 
 int OXPlatformInfo::writeValue(const char* key, const char* name, int type,
                                const std::string& text) {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
-    return 0;
-  }
-  if (name == nullptr) {
-    fail(EINVAL, "no value name given");
-    return 0;
-  }
+  if (!checkUsable(name)) return 0;
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, key, &folder);
   if (status.ok()) {
@@ -201,14 +200,7 @@ int OXPlatformInfo::setLongLong(const char* key, const char* name, long long val
 }
 
 int OXPlatformInfo::delRegField(const char* key, const char* name) {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
-    return 0;
-  }
-  if (name == nullptr) {
-    fail(EINVAL, "no value name given");
-    return 0;
-  }
+  if (!checkUsable(name)) return 0;
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, key, &folder);
   if (status.ok() && !oxregistry::FolderExists(folder)) {
@@ -238,10 +230,7 @@ int OXPlatformInfo::delRegField(const char* key, const char* name) {
 
 bool OXPlatformInfo::delRegKey(const char* key) {
   regError = -1;
-  if (!usable) {
-    fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
-    return false;
-  }
+  if (!checkUsable()) return false;
   std::vector<std::string> parts;
   RegStatus status = oxregistry::NormaliseKey(key, &parts);
   if (status.ok() && parts.empty()) {
@@ -284,10 +273,7 @@ bool OXPlatformInfo::delRegKey(const char* key) {
 }
 
 int OXPlatformInfo::deletePlatformInfo() {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name " + Quoted(instance.c_str()));
-    return 0;
-  }
+  if (!checkUsable()) return 0;
   const std::string instanceFolder = oxregistry::InstanceFolder(instance);
   if (!oxregistry::FolderExists(instanceFolder)) return 1;
   oxregistry::InstanceLock lock;

@@ -139,6 +139,10 @@ class OX_API OXPlatformInfo {
 
  private:
   void fail(int code, const std::string& text);
+  // False (and the failure recorded) when the object names no usable
+  // instance, or, for the second form, when no value name is given.
+  bool checkUsable();
+  bool checkUsable(const char* name);
   int readText(const char* key, const char* name, std::string* text);
   int writeValue(const char* key, const char* name, int type, const std::string& text);
   int copyOut(const std::string& text, char* buffer, int size);

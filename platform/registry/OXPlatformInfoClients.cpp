@@ -98,10 +98,7 @@ int OXPlatformInfo::setClientHostName(const char* client, const char* hostName) 
 
 std::vector<std::string> OXPlatformInfo::getClientList() {
   std::vector<std::string> clients;
-  if (!usable) {
-    fail(EINVAL, "invalid instance name");
-    return clients;
-  }
+  if (!checkUsable()) return clients;
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, "Machines", &folder);
   std::vector<std::string> names;
@@ -125,10 +122,7 @@ long long OXPlatformInfo::getBinarySetId() {
 }
 
 int OXPlatformInfo::readPackages(const std::string& key, std::vector<int>& packageIds) {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name");
-    return 0;
-  }
+  if (!checkUsable()) return 0;
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, key.c_str(), &folder);
   std::vector<std::string> names;
@@ -164,10 +158,7 @@ int OXPlatformInfo::GetListOfInstalledPackagesOnVM(const char* client,
 }
 
 int OXPlatformInfo::renameClientName(const char* oldName, const char* newName) {
-  if (!usable) {
-    fail(EINVAL, "invalid instance name");
-    return 0;
-  }
+  if (!checkUsable()) return 0;
   if (!oxregistry::IsValidClientName(oldName) || !oxregistry::IsValidClientName(newName)) {
     fail(EINVAL, "invalid client name");
     return 0;
