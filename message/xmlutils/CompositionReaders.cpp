@@ -151,6 +151,9 @@ int GetClientOXDPort(ClientSetup* message, unsigned long index, int& port) {
 }
 
 int GetClientOXDPort(ClientsComposition* composition, int& port) {
+  // A null composition writes nothing, like every composition reader; a real
+  // one without a port leaves 0.
+  if (composition == nullptr) return -1;
   port = 0;
   return ReadInt(composition, {ClientsComposition::clientInfo, ClientInfo::client, Client::oxdPort},
                  Low32, port);
