@@ -145,35 +145,32 @@ class MessageXmlWriter {
  public:
   static bool Write(const CNMessageBase& message, const char* elementName, std::string& out,
                     std::string& error) {
+    const MessageClassInfo* info = message.info_;
     out += '<';
     out += elementName;
-    const MessageClassInfo* info = message.info_;
-    const bool haveFields = info != nullptr && !message.fields_.empty();
-    if (haveFields) {
-      for (size_t i = 0; i < info->fieldCount; ++i) {
-        const MessageFieldInfo& f = info->fields[i];
-        const CNMessageBase::Field* found = message.fieldFor(&f);
-        if (found == nullptr || !message.fieldIsSet(f, *found)) continue;
-        const CNMessageBase::Field& field = *found;
-        if (f.kind == FieldKind::Int64) {
-          char buf[24];
-          auto r = std::to_chars(buf, buf + sizeof buf, field.number);
-          out += ' ';
-          out += f.name;
-          out += "=\"";
-          out.append(buf, static_cast<size_t>(r.ptr - buf));
-          out += '"';
-        } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
-          const std::string& text = f.kind == FieldKind::Text ? field.text : field.password->str();
-          if (!CheckText(info, f, text, error)) return false;
-          out += ' ';
-          out += f.name;
-          out += "=\"";
-          AppendEscaped(out, text);
-          out += '"';
-        }
+    // Scalars are attributes, in table order.
+    bool ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
+                                           const CNMessageBase::Field& field) {
+      if (f.kind == FieldKind::Int64) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, field.number);
+        out += ' ';
+        out += f.name;
+        out += "=\"";
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
+        out += '"';
+      } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
+        const std::string& text = f.kind == FieldKind::Text ? field.text : field.password->str();
+        if (!CheckText(info, f, text, error)) return false;
+        out += ' ';
+        out += f.name;
+        out += "=\"";
+        AppendEscaped(out, text);
+        out += '"';
       }
-    }
+      return true;
+    });
+    if (!ok) return false;
     for (const auto& attribute : message.unknownAttributes_) {
       out += ' ';
       out += attribute.first;
@@ -183,34 +180,33 @@ class MessageXmlWriter {
     }
     const size_t openEnd = out.size();
     out += '>';
+    // Objects and lists are elements, in table order.
     bool anyChild = false;
-    if (haveFields) {
-      for (size_t i = 0; i < info->fieldCount; ++i) {
-        const MessageFieldInfo& f = info->fields[i];
-        const CNMessageBase::Field* found = message.fieldFor(&f);
-        if (found == nullptr || !message.fieldIsSet(f, *found)) continue;
-        const CNMessageBase::Field& field = *found;
-        if (f.kind == FieldKind::Object) {
+    ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
+                                      const CNMessageBase::Field& field) {
+      if (f.kind == FieldKind::Object) {
+        anyChild = true;
+        return Write(*field.object, f.name, out, error);
+      }
+      if (f.kind == FieldKind::ObjectList) {
+        for (size_t k = 0; k < field.list->size(); ++k) {
           anyChild = true;
-          if (!Write(*field.object, f.name, out, error)) return false;
-        } else if (f.kind == FieldKind::ObjectList) {
-          for (size_t k = 0; k < field.list->size(); ++k) {
-            anyChild = true;
-            if (!Write(field.list->at(k), f.name, out, error)) return false;
-          }
-        } else if (f.kind == FieldKind::TextList) {
-          for (const std::string& text : *field.texts) {
-            if (!CheckText(info, f, text, error)) return false;
-            anyChild = true;
-            out += '<';
-            out += f.name;
-            out += " val=\"";
-            AppendEscaped(out, text);
-            out += "\"/>";
-          }
+          if (!Write(field.list->at(k), f.name, out, error)) return false;
+        }
+      } else if (f.kind == FieldKind::TextList) {
+        for (const std::string& text : *field.texts) {
+          if (!CheckText(info, f, text, error)) return false;
+          anyChild = true;
+          out += '<';
+          out += f.name;
+          out += " val=\"";
+          AppendEscaped(out, text);
+          out += "\"/>";
         }
       }
-    }
+      return true;
+    });
+    if (!ok) return false;
     for (const std::string& raw : message.unknownChildren_) {
       anyChild = true;
       out += raw;
@@ -226,6 +222,20 @@ class MessageXmlWriter {
   }
 
  private:
+  // Calls visit(field info, field) for every field holding a value, in table
+  // order; stops at the first false.
+  template <class Visit>
+  static bool ForEachSetField(const CNMessageBase& message, Visit&& visit) {
+    const MessageClassInfo* info = message.info_;
+    if (info == nullptr || message.fields_.empty()) return true;
+    for (size_t i = 0; i < info->fieldCount; ++i) {
+      const MessageFieldInfo& f = info->fields[i];
+      const CNMessageBase::Field* field = message.fieldFor(&f);
+      if (field != nullptr && message.fieldIsSet(f, *field) && !visit(f, *field)) return false;
+    }
+    return true;
+  }
+
   static bool CheckText(const MessageClassInfo* info, const MessageFieldInfo& f,
                         const std::string& text, std::string& error) {
     size_t bad = 0;
