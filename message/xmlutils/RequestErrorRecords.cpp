@@ -45,11 +45,24 @@ int GetResponseInfo(ClientSetup* message, unsigned long& code, std::string& text
   return 0;
 }
 
+namespace {
+
+// Zeroes the code of the record that `field` names on `holder`, when the
+// record is there and has a code. The record is taken for writing, as every
+// object that is written into is.
+void ZeroCode(CNMessageBase* holder, const FieldRef& field) {
+  if (holder == nullptr || !oxmsg::IsSet(*holder, field)) return;
+  SIMError& record = oxmsg::Object<SIMError>(*holder, field, true);
+  if (HasCode(&record)) oxmsg::SetInt(record, SIMError::ErrorCode, 0);
+}
+
+}  // namespace
+
 int ClearSIMError(ClientSetup* message) {
   if (message == nullptr) return -1;
-  for (SIMError* record : {RequestError(*message), FirstClientError(*message)}) {
-    if (HasCode(record)) oxmsg::SetInt(*record, SIMError::ErrorCode, 0);
-  }
+  ZeroCode(message, ClientSetup::SimError);
+  ZeroCode(Reach(message, {FirstOf<ClientsComposition>(ClientSetup::clientComposition)}),
+           ClientsComposition::clientError);
   return 0;
 }
 

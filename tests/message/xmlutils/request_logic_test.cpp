@@ -86,6 +86,19 @@ TEST(ClearSIMError, ZeroesEveryCodeAndKeepsTexts) {
     EXPECT_EQ(Xml(*other), before);
   }
   EXPECT_EQ(ClearSIMError(nullptr), -1);
+
+  // Each record on its own: a coded request record is zeroed while the first
+  // client's record without a code gets none.
+  auto mixed =
+      Load(Request("<SimError ErrorCode=\"5\"/>"
+                   "<clientComposition><clientError ErrorString=\"c\"/></clientComposition>"));
+  EXPECT_EQ(ClearSIMError(mixed.get()), 0);
+  EXPECT_EQ(GetResponseErrorCode(mixed.get()), 0);
+  ClientsComposition* first = GetClientComposition(mixed.get(), 0);
+  ASSERT_NE(first, nullptr);
+  auto& clientRecord =
+      oxmsg::Object<OXInstallManager::SIMError>(*first, ClientsComposition::clientError, false);
+  EXPECT_FALSE(oxmsg::IsSet(clientRecord, OXInstallManager::SIMError::ErrorCode));
 }
 
 TEST(UpdateRequestFlags, OrsIntoTheStoredFlagsAsA32BitNumber) {

@@ -107,6 +107,35 @@ TEST_F(SimCallWrapperTest, DetachedHelperThatCannotRun) {
       << LogText();
 }
 
+TEST_F(SimCallWrapperTest, SecretsReachTheHelperButNotTheLog) {
+  WriteWrapper();
+  const std::string text =
+      "-instance Instance001 -enc K3y-T0ken -user admin -password \"enc pw 42\" "
+      "-passwordEncrypted -authCode AB12CD -PASSWORD Upper9 -output \"/tmp/a b.xml\"";
+  EXPECT_TRUE(RunSimCallWrapper(text.c_str(), true));
+  EXPECT_EQ(
+      "-instance\nInstance001\n-enc\nK3y-T0ken\n-user\nadmin\n-password\nenc pw 42\n"
+      "-passwordEncrypted\n-authCode\nAB12CD\n-PASSWORD\nUpper9\n-output\n/tmp/a b.xml\n",
+      ReadFile(argsFile));
+  EXPECT_EQ(1, CountLogLines(kLabel + std::string("2 Starting command: ") + home +
+                             "/SIMCallWrapper -instance Instance001 -enc ******** -user admin "
+                             "-password \"********\" -passwordEncrypted -authCode ******** "
+                             "-PASSWORD ******** -output \"/tmp/a b.xml\""))
+      << LogText();
+
+  // A helper that fails: the failure line quotes the masked command too.
+  WriteWrapper("exit 3\n");
+  EXPECT_FALSE(RunSimCallWrapper("-enc K3y-T0ken -password \"\" -input a.xml", true));
+  EXPECT_EQ(1, CountLogLines("-1 Couldn't start \"" + home +
+                             "/SIMCallWrapper -enc ******** -password \"\" -input a.xml\"exit "
+                             "status 3"))
+      << LogText();
+  const std::string log = LogText();
+  for (const char* secret : {"K3y-T0ken", "enc pw 42", "AB12CD", "Upper9"}) {
+    EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
+  }
+}
+
 TEST_F(SimCallWrapperTest, WithoutHomeTheHelperIsLookedForInTheWorkingFolder) {
   OXPlatformInfo registry(kInstance);
   ASSERT_NE(0, registry.delRegField("Base", "dBASEHOME"));

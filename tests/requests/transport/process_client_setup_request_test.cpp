@@ -315,6 +315,19 @@ TEST_F(ProcessClientSetupRequestTest, StubRecallerStepLogsItsFailureAndKeepsTheR
     EXPECT_EQ(c.logged, Logged("Failed to executed stubrecaller process"));
   }
   EXPECT_EQ(-1, StubRecallerRegisterOrUnRegister(7));
+
+  // The step belongs to the network route: on the Velmor itself it is skipped.
+  ::unlink((root + "/log/OxInstallClient.log").c_str());
+  SetPlatformType(1);
+  SetupPtr inProcess =
+      Request(std::string(kEnvelopeStart) +
+              "operationType=\"7\" requestType=\"1\"><clientComposition><components>"
+              "<packageInfo packageIdentifier=\"702\" osType=\"Windows\"/></components>"
+              "</clientComposition>" +
+              kEnvelopeEnd);
+  EXPECT_EQ(0, Send(inProcess.get()));
+  EXPECT_TRUE(Logged("We are running on VL, bypass OXSession"));
+  EXPECT_FALSE(Logged("Failed to executed stubrecaller process"));
 }
 
 }  // namespace
