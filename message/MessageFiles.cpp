@@ -42,14 +42,27 @@ int PopulateClientSetupFromXmlFile(ClientSetup* message, std::string& path, std:
             " bytes and was not read.";
     return -1;
   }
-  std::string xml;
-  std::string line;
   // Line ends are dropped, so a document spread over lines arrives as one
-  // line. A file that grows past the limit while read is cut off, and the
-  // parser then refuses it.
-  while (std::getline(file, line)) {
-    xml += line;
-    if (xml.size() > CNMessageBase::kMaxXmlBytes) break;
+  // line (the same text as joining the lines read one by one). The reading is
+  // bounded: a file without a size (a device, a pipe) that goes past the
+  // limit is refused as well, even when it holds no line end at all.
+  std::string xml;
+  char chunk[64 * 1024];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    const char* begin = chunk;
+    const char* end = chunk + file.gcount();
+    for (const char* p = begin; p != end; ++p) {
+      if (*p == '\n') {
+        xml.append(begin, p);
+        begin = p + 1;
+      }
+    }
+    xml.append(begin, end);
+    if (xml.size() > CNMessageBase::kMaxXmlBytes) {
+      error = "The file " + path + " is larger than " +
+              std::to_string(CNMessageBase::kMaxXmlBytes) + " bytes and was not loaded.";
+      return -1;
+    }
   }
   file.close();
   CNMessageBase::Initialize();

@@ -73,6 +73,24 @@ TEST_F(PopulateFromFileTest, OversizedFileIsRefusedUnread) {
   EXPECT_NE(error_.find("larger than"), std::string::npos) << error_;
 }
 
+TEST_F(PopulateFromFileTest, EndlessFileWithoutLineEndsIsRefusedAtTheLimit) {
+  // A device has no size to check first and never ends a line: the reading
+  // itself must stop.
+  std::string endless = "/dev/zero";
+  EXPECT_EQ(PopulateClientSetupFromXmlFile(&setup_, endless, error_), -1);
+  EXPECT_EQ(error_, "The file /dev/zero is larger than " +
+                        std::to_string(CNMessageBase::kMaxXmlBytes) + " bytes and was not loaded.");
+}
+
+TEST_F(PopulateFromFileTest, BlankLinesAndALastLineWithoutLineEnd) {
+  ASSERT_TRUE(oxtest::WriteFile(path_,
+                                "<OXInstallManager_ClientSetup>\n<SimError ErrorString=\"a&#13;\n"
+                                "b\"/>\n\n</OXInstallManager_ClientSetup>"));
+  ASSERT_EQ(PopulateClientSetupFromXmlFile(&setup_, path_, error_), 0) << error_;
+  SIMError& e = oxmsg::Object<SIMError>(setup_, ClientSetup::SimError, false);
+  EXPECT_EQ(oxmsg::GetText(e, SIMError::ErrorString), "a\rb");
+}
+
 TEST(GetSIMErrorCodeFromXMLTest, NeedsTheRecordAndItsCode) {
   EXPECT_EQ(GetSIMErrorCodeFromXML(nullptr), -1);
   ClientSetup setup;
