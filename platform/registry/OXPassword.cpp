@@ -209,21 +209,19 @@ int OXPassword::deliver(const std::string& text, char* output, unsigned long* le
 }
 
 int OXPassword::encrypt(const char* input, char* output, unsigned long* length) {
-  if (input == nullptr || length == nullptr) return fail(OXPWD_E_INVALID_ARGUMENT);
-  oxpwd::Key key;
-  if (!oxpwd::LoadKey(true, key)) return fail(OXPWD_E_KEY_UNAVAILABLE);
-  std::string text;
-  unsigned long code = Seal(key, Form::kV3, input, text);
-  if (code != OXPWD_OK) return fail(code);
-  return deliver(text, output, length);
+  return seal(input, output, length, false);
 }
 
 int OXPassword::encryptV8(const char* input, char* output, unsigned long* length) {
+  return seal(input, output, length, true);
+}
+
+int OXPassword::seal(const char* input, char* output, unsigned long* length, bool v8) {
   if (input == nullptr || length == nullptr) return fail(OXPWD_E_INVALID_ARGUMENT);
   oxpwd::Key key;
   if (!oxpwd::LoadKey(true, key)) return fail(OXPWD_E_KEY_UNAVAILABLE);
   std::string text;
-  unsigned long code = Seal(key, Form::kV8, input, text);
+  unsigned long code = Seal(key, v8 ? Form::kV8 : Form::kV3, input, text);
   if (code != OXPWD_OK) return fail(code);
   return deliver(text, output, length);
 }

@@ -81,6 +81,7 @@ class OX_API OXPassword {
   int fail(unsigned long code);
   int deliver(const std::string& text, char* output, unsigned long* length);
   int convert(const char* input, char* output, unsigned long* length, bool toV8);
+  int seal(const char* input, char* output, unsigned long* length, bool v8);
 
   std::string held_;  // V8 text or empty
   unsigned long lastError_ = OXPWD_OK;
