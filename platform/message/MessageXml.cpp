@@ -334,7 +334,13 @@ class MessageXmlReader {
           error = std::string("text list element ") + child.name() + " has no val attribute";
           return false;
         }
-        if (field->texts == nullptr) field->texts = new std::vector<std::string>();
+        if (field->texts == nullptr) {
+          field->texts = new std::vector<std::string>();
+          // As with lists of objects: size the list once.
+          size_t count = 0;
+          for (pugi::xml_node n = child; n; n = n.next_sibling(child.name())) ++count;
+          field->texts->reserve(count);
+        }
         field->set = true;
         field->texts->push_back(val.value());
       }
