@@ -3,7 +3,6 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -21,7 +20,6 @@ struct Snapshot {
   std::vector<std::vector<const MessageClassInfo*>> byNamespace;
   size_t count = 0;
   std::unordered_map<uint32_t, const MessageClassInfo*> byKey;
-  std::unordered_map<std::string, const MessageClassInfo*> byXmlName;
 };
 
 // Owns every snapshot ever published (readers may still hold an old one) and
@@ -59,7 +57,6 @@ void Register(const MessageClassInfo* info) {
     next->byNamespace[ns][cls] = info;
   }
   next->byKey[info->classKey] = info;
-  next->byXmlName[info->xmlName] = info;
   store.current.store(next.get(), std::memory_order_release);
   store.all.push_back(std::move(next));
 }
@@ -79,13 +76,6 @@ const MessageClassInfo* FindByKey(uint32_t classKey) {
   if (s == nullptr) return nullptr;
   auto it = s->byKey.find(classKey);
   return it == s->byKey.end() ? nullptr : it->second;
-}
-
-const MessageClassInfo* FindByXmlName(const char* name) {
-  const Snapshot* s = Current();
-  if (s == nullptr) return nullptr;
-  auto it = s->byXmlName.find(name);
-  return it == s->byXmlName.end() ? nullptr : it->second;
 }
 
 size_t Count() {

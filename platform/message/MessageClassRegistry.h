@@ -1,10 +1,9 @@
 // The process-wide table of registered message classes, looked up by
-// (namespace, class), by class key and by XML element name.
+// (namespace, class) and by class key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "platform/message/MessageClassInfo.h"
 
@@ -13,7 +12,6 @@ namespace MessageClassRegistry {
 void Register(const MessageClassInfo* info);
 const MessageClassInfo* Find(int namespaceNumber, int classNumber);
 const MessageClassInfo* FindByKey(uint32_t classKey);
-const MessageClassInfo* FindByXmlName(const char* name);
 size_t Count();
 
 }  // namespace MessageClassRegistry

@@ -40,7 +40,6 @@ class OX_API OXInstallNetwork {
   int GetTimeoutVal() const { return timeoutSeconds; }
   long long GetLastOXSessionError() const { return lastSessionError; }
   void SetCalledByInstaller(bool calledByInstaller) { this->calledByInstaller = calledByInstaller; }
-  bool IsCalledByInstaller() const { return calledByInstaller; }
 
   // Copies the connection information (used from then on).
   void SetConnectionInfo(OXInstallConnectionInfo& info);
