@@ -20,7 +20,7 @@ void getPreimageModeFileFullPath(std::string& path) {
 
   OXSimLog log(kModule);
   log.LogMessageV(kLabel, -1, "Failed to read preimaged XML file name from Registry: [%d] %s",
-                  static_cast<int>(registry.getLastError()), registry.getLastErrorMsg());
+                  registry.getLastError(), registry.getLastErrorMsg());
   OXPI_Base base;
   const char* home = base.getHomeDirectory();
   // Without a recorded home the file lies below the working folder.
