@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
+#include "message/ReplyError.h"
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
@@ -110,16 +113,12 @@ void ExchangeWithVelmor(ClientSetup& request, OXInstallNetwork& session, ClientS
     return;
   }
   log.LogMessage(kLabel, -1, "Failed to send/receive data over network");
-  int locale = oxmsg::IsSet(request, ClientSetup::LocaleID)
-                   ? Low32(oxmsg::GetInt(request, ClientSetup::LocaleID))
-                   : 0;
-  oxtransport::SetTransportFailureAnswer(answer, session.GetLastOXSessionError(), locale);
+  oxtransport::SetTransportFailureAnswer(answer, session.GetLastOXSessionError(),
+                                         oxreply::RequestLocale(&request));
 }
 
-}  // namespace
-
-extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** answer) {
-  OXSimLog log("OxInstallClient");
+int SendRequest(ClientSetup* request, ClientSetup** answer) {
+  OXSimLog log(oxlog::kLogModule);
   OXInstallConnectionInfo info;
   OXInstallNetwork session(&info, 0);
   EvDebug debug;
@@ -181,4 +180,12 @@ extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** ans
 
   if (*answer != nullptr) log.LogXML(kLabel, *answer, 0, OXSimLog::kWriteXml);
   return 0;
+}
+
+}  // namespace
+
+extern "C" int ProcessClientSetupRequest(ClientSetup* request, ClientSetup** answer) {
+  // Whatever fails unexpectedly on the way is logged and reported as a failed
+  // call; the caller owns whatever answer was already handed over.
+  return oxguard::Guarded(kLabel, -1, [&] { return SendRequest(request, answer); });
 }
