@@ -1,3 +1,4 @@
+#include "message/LogModule.h"
 #include "requests/services/ServiceControl.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kStartLabel[] = "bool StartPembroServices(const char*)";
 const char kStopLabel[] = "bool StopPembroServices(const char*)";
 const char kRestartLabel[] = "bool restartServices(const char*, bool)";
