@@ -55,6 +55,24 @@ class OX_API OXInstallClient {
   // Nothing to do on this platform; true.
   bool RetrieveClientOSInfo();
 
+  // Moves this client to the Velmor that request names (operation 39): the
+  // physical client's packages and updates go into the request's first
+  // composition, which is saved as the pre-image request and sent as a
+  // re-registration. The reply (clientSetup) carries the outcome in
+  // SimError.ErrorCode (0 sent, 1 no other Velmor named, -1 failed) with the
+  // reason in ErrorString; a failed move restores the Velmor names found
+  // before. True when the request went out.
+  bool RegisterClientToNewHV(OXInstallManager::ClientSetup* request);
+
+  // Methods of the description, the registration launcher and the answer
+  // application that the auto-registration driver, the server switch and the
+  // synchronisation call.
+  bool RetrieveClientConfigWithSPInfo(bool withLaptopRole);
+  bool RetrievePhysicalClientAndPackagesFromLocalRegistry(bool withVersion, bool withUpdates);
+  bool getPreimageModeFile();
+  bool ProcessClientInstallResponse(OXInstallManager::ClientSetup* answer, bool pushed,
+                                    bool namesGiven, bool& restart);
+
  protected:
   // The composition that the description methods fill (made when missing).
   OXInstallManager::ClientsComposition* CurrentComposition();
