@@ -1,0 +1,50 @@
+// A pre-imaged client registers itself against the loopback Velmor: the
+// task ticks, the driver runs the real registration helper program, the
+// helper sends the pre-image request and the answer is applied.
+#include <string>
+
+#include "tests/requests/autoregister/AutoRegistrationFixture.h"
+
+namespace oxtest {
+namespace {
+
+class PreImagedRegistrationTest : public AutoRegistrationFixture {};
+
+TEST_F(PreImagedRegistrationTest, TaskRegistersTheClientAndEnds) {
+  const std::string helper = std::string(OX_TEST_BINARY_DIR) + "/sim_call_wrapper";
+  ASSERT_FALSE(ReadFile(helper).empty()) << "the helper program is not built";
+  ASSERT_TRUE(WriteFile(home + "/SIMCallWrapper", ReadFile(helper), 0755));
+  ASSERT_TRUE(StartVelmor());
+  velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
+  SetRegistryString("Velmor", "sVLHOSTNAME", "127.0.0.1");
+  SetRegistryNumber("Session", "nAutoRegister", 1);
+  Registered(false);
+  WritePreImage(
+      "<OXInstallManager_ClientSetup operationType=\"0\" requestType=\"1\" Focus=\"Instance001\">"
+      "<clientComposition><clientInfo><client><clientEntity clientName=\"c1\" "
+      "hostName=\"c1.example\"/></client></clientInfo></clientComposition>"
+      "</OXInstallManager_ClientSetup>");
+
+  const std::string ticks = InChild([] {
+    OxPeriodicTaskStatus status(300);
+    const int first = ProcessInstallRequest_OnTimer(&status);
+    const int second = ProcessInstallRequest_OnTimer(&status);
+    return std::to_string(first) + std::to_string(second);
+  });
+  EXPECT_EQ("01", ticks) << LogText();
+
+  const auto requests = velmor->Requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_NE(std::string::npos, requests[0].xml.find("clientName=\"c1\"")) << requests[0].xml;
+  OXPlatformInfo registry;
+  unsigned long state = 9, chatter = 9;
+  registry.getNumber("Session", "nAutoRegister", &state);
+  registry.getNumber("Session", "nChatterFlag", &chatter);
+  EXPECT_EQ(0u, state);
+  EXPECT_EQ(0u, chatter);
+  EXPECT_TRUE(ReadFile(preImage).empty());
+  EXPECT_NE(std::string::npos, LogText().find("Successfully processed SIM request"));
+}
+
+}  // namespace
+}  // namespace oxtest
