@@ -45,8 +45,8 @@ __attribute__((weak)) bool OXInstallClient::RetrievePhysicalClientAndPackagesFro
   OXPlatformInfo registry;
   std::vector<int> ids;
   if (registry.GetListOfInstalledPackages(ids) != 1) return true;
-  auto& components = oxmsg::Object<Components>(*CurrentComposition(),
-                                               ClientsComposition::components, true);
+  auto& components =
+      oxmsg::Object<Components>(*CurrentComposition(), ClientsComposition::components, true);
   std::vector<PackageInformation>*& packages =
       oxmsg::List<PackageInformation>(components, Components::packageInfo, true);
   for (int id : ids) {
@@ -61,7 +61,8 @@ __attribute__((weak)) bool OXInstallClient::RetrievePhysicalClientAndPackagesFro
   return true;
 }
 
-__attribute__((weak)) bool OXInstallClient::RetrieveClientConfigWithSPInfo(bool /*withLaptopRole*/) {
+__attribute__((weak)) bool OXInstallClient::RetrieveClientConfigWithSPInfo(
+    bool /*withLaptopRole*/) {
   return RetrievePhysicalClientAndPackagesFromLocalRegistry(true, false);
 }
 
@@ -73,7 +74,8 @@ __attribute__((weak)) bool OXInstallClient::getPreimageModeFile() {
     simLog.LogMessageV(kPreImageLabel, 0, "successfully got data from [%s]", path.c_str());
     return true;
   }
-  auto& reply = oxmsg::Object<OXInstallManager::SIMError>(*clientSetup, ClientSetup::SimError, true);
+  auto& reply =
+      oxmsg::Object<OXInstallManager::SIMError>(*clientSetup, ClientSetup::SimError, true);
   oxmsg::SetInt(reply, OXInstallManager::SIMError::ErrorCode, lastResult);
   simLog.LogMessageV(kPreImageLabel, -1, "Failed to get date from [%s]: %s", path.c_str(),
                      error.c_str());

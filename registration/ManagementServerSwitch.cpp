@@ -21,7 +21,8 @@ using OXInstallManager::ClientSetup;
 
 namespace {
 
-const char kLabel[] = "int NeedToRegisterToDifferentVL(OXInstallManager::ClientSetup*, long unsigned int)";
+const char kLabel[] =
+    "int NeedToRegisterToDifferentVL(OXInstallManager::ClientSetup*, long unsigned int)";
 const char kClearLabel[] = "bool ClearVLConnectionInfo()";
 const char kUnassigned[] = "@@VELMOR@@";
 const char kClientNameMark[] = "#ClientName#";

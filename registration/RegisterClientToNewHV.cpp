@@ -50,14 +50,14 @@ void CopyPackagesAndPatches(ClientSetup* local, const std::string& clientName,
   }
 }
 
-void RollBack(const std::string& newHost, const std::string& oldHost,
-              const std::string& newClient, const std::string& oldClient, OXSimLog& log) {
+void RollBack(const std::string& newHost, const std::string& oldHost, const std::string& newClient,
+              const std::string& oldClient, OXSimLog& log) {
   OXPlatformInfo registry;
   if (IsAssigned(oldHost)) {
     if (registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()) != 0) {
       oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
-      log.LogMessageV(kLabel, 0, "VL host name is changed back to [%s] from [%s]",
-                      oldHost.c_str(), newHost.c_str());
+      log.LogMessageV(kLabel, 0, "VL host name is changed back to [%s] from [%s]", oldHost.c_str(),
+                      newHost.c_str());
     } else {
       log.LogMessageV(kLabel, 0, "Failed to rollback VL host name to [%s] from [%s]",
                       oldHost.c_str(), newHost.c_str());
@@ -102,7 +102,8 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
     } else {
       CopyPackagesAndPatches(clientSetup, clientName, *composition, simLog);
       simLog.LogMessage(kLabel, 0, "Starting to send client config request to destination VL.");
-      XmlUtils::UpdateRequestFlags(request, static_cast<int>(OXInstallManager::REQUEST_FLAG_BUILTIN_CERT));
+      XmlUtils::UpdateRequestFlags(request,
+                                   static_cast<int>(OXInstallManager::REQUEST_FLAG_BUILTIN_CERT));
       oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_INSTALLER);
       lastResult = NeedToRegisterToDifferentVL(request, NEED_REGISTER_REREGISTER);
       if (lastResult == 0) {
@@ -117,7 +118,8 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
     }
   }
 
-  auto& error = oxmsg::Object<OXInstallManager::SIMError>(*clientSetup, ClientSetup::SimError, true);
+  auto& error =
+      oxmsg::Object<OXInstallManager::SIMError>(*clientSetup, ClientSetup::SimError, true);
   oxmsg::SetInt(error, OXInstallManager::SIMError::ErrorCode, lastResult);
   if (lastResult == 0) {
     simLog.LogMessageV(kLabel, -1, "Successfully sent client config request to new VL [%s].",

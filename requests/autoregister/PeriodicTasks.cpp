@@ -60,7 +60,8 @@ int CheckForServicePackUpdate_OnTimer(OxPeriodicTaskStatus* status) {
   log.InitializeLogger();
   log.LogMessage(kServicePackLabel, 9, "Updating release upgrade & SP update status");
   if (oxautoreg::Calls().synchClientConfigOnVL(nullptr)) {
-    log.LogMessage(kServicePackLabel, 9, "Successfully updated SP level. Removing SP syncup task..");
+    log.LogMessage(kServicePackLabel, 9,
+                   "Successfully updated SP level. Removing SP syncup task..");
     return 1;
   }
   log.LogMessage(kServicePackLabel, 0, "Failed to update release upgrade & SP update status");

@@ -226,6 +226,6 @@ void GetResponseXMLFileName(std::string& name) {
   std::string folder;
   registry.getString("EventManager", "dEVLOGDIR", &folder);
   if (folder.empty()) folder = "/tmp";
-  name = folder + "/output_" + std::to_string(oxcast::lld(static_cast<long>(oxclock::WallSeconds()))) +
-         ".xml";
+  name = folder + "/output_" +
+         std::to_string(oxcast::lld(static_cast<long>(oxclock::WallSeconds()))) + ".xml";
 }

@@ -55,7 +55,8 @@ void AppendNames(ClientSetup* answer, unsigned int family, std::list<std::string
       continue;
     }
     auto& os = oxmsg::Object<App::OperatingSystem>(client, App::Client::osInfo, false);
-    auto& entity = oxmsg::Object<OxEntities::ClientEntity>(client, App::Client::clientEntity, false);
+    auto& entity =
+        oxmsg::Object<OxEntities::ClientEntity>(client, App::Client::clientEntity, false);
     if (!oxmsg::IsSet(os, App::OperatingSystem::Type) ||
         !oxmsg::IsSet(entity, OxEntities::ClientEntity::clientName)) {
       continue;
@@ -96,7 +97,8 @@ int ListClients(std::list<std::string>* list, unsigned int family, const char* i
   }
   AppendNames(answer, family, *list);
   FreeMessageObject(answer);
-  log.LogMessageV(kLabel, 0, "Processed request to get [%d] clients", static_cast<int>(list->size()));
+  log.LogMessageV(kLabel, 0, "Processed request to get [%d] clients",
+                  static_cast<int>(list->size()));
   return 0;
 }
 

@@ -105,8 +105,9 @@ int Synchronise(bool overwrite) {
     ClientSetup*& message;
     ~Owner() { FreeMessageObject(message); }
   } owner{request};
-  const bool described = onVelmor ? installClient.RetrieveClientConfigWithSPInfo(false)
-                                  : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
+  const bool described = onVelmor
+                             ? installClient.RetrieveClientConfigWithSPInfo(false)
+                             : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
   std::vector<ClientsComposition>* compositions =
       oxmsg::List<ClientsComposition>(*request, ClientSetup::clientComposition, false);
   if (!described || compositions == nullptr || compositions->empty()) {

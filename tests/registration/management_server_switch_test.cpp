@@ -30,9 +30,10 @@ Message Parse(const std::string& xml) {
 }
 
 // A message naming a Velmor, with an optional firewall block and client.
-std::string Named(const std::string& client, const std::string& host,
-                  const std::string& block = "", const std::string& ownClient = "c1") {
-  std::string xml = "<OXInstallManager_ClientSetup operationType=\"36\"><VelmorInfo><VelmorHostInfo";
+std::string Named(const std::string& client, const std::string& host, const std::string& block = "",
+                  const std::string& ownClient = "c1") {
+  std::string xml =
+      "<OXInstallManager_ClientSetup operationType=\"36\"><VelmorInfo><VelmorHostInfo";
   if (!client.empty()) xml += " clientName=\"" + client + "\"";
   if (!host.empty()) xml += " hostName=\"" + host + "\"";
   xml += "/></VelmorInfo>";
@@ -94,7 +95,12 @@ TEST_F(ManagementServerSwitchTest, NoMoveCases) {
     int result;
     std::vector<std::string> renames;
   } cases[] = {
-      {"first assignment", "@@VELMOR@@", "@@VELMOR@@", "vl2", "vl2.example", 1,
+      {"first assignment",
+       "@@VELMOR@@",
+       "@@VELMOR@@",
+       "vl2",
+       "vl2.example",
+       1,
        {"@@VELMOR@@->vl2", "@@VELMOR@@->vl2.example"}},
       {"host in another letter case", "vl1", "VL1.Example", "vl1", "vl1.example", 1, {}},
       {"no names in the message", "vl1", "vl1.example", "", "", 1, {}},
@@ -132,7 +138,8 @@ TEST_F(ManagementServerSwitchTest, MoveSavesThePreImageRequestOwnerOnlyAndSendsI
   Message saved = Parse(ReadFile(preImage));
   EXPECT_EQ(0, oxmsg::GetInt(*saved, ClientSetup::operationType));
   EXPECT_NE(std::string::npos, ReadFile(preImage).find("vl2.example"));
-  EXPECT_NE(std::string::npos, InstallLog().find("Console server name is updated to [vl2.example]"));
+  EXPECT_NE(std::string::npos,
+            InstallLog().find("Console server name is updated to [vl2.example]"));
 }
 
 TEST_F(ManagementServerSwitchTest, MoveOutcomesByFlagsAndCollaborators) {

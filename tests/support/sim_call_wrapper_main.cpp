@@ -30,12 +30,14 @@ namespace {
 
 void SetNames(ClientSetup& request, const std::string& clientName, const std::string& hostName) {
   if (clientName.empty() && hostName.empty()) return;
-  auto*& compositions = oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, true);
+  auto*& compositions =
+      oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, true);
   if (compositions->empty()) {
     compositions->emplace_back();
     compositions->back().setXmlWriteFlag(true);
   }
-  auto& info = oxmsg::Object<App::ClientInfo>(compositions->front(), ClientsComposition::clientInfo, true);
+  auto& info =
+      oxmsg::Object<App::ClientInfo>(compositions->front(), ClientsComposition::clientInfo, true);
   auto& client = oxmsg::Object<App::Client>(info, App::ClientInfo::client, true);
   auto& entity = oxmsg::Object<OxEntities::ClientEntity>(client, App::Client::clientEntity, true);
   if (!clientName.empty()) oxmsg::SetText(entity, OxEntities::ClientEntity::clientName, clientName);
@@ -85,8 +87,8 @@ int main(int argc, char** argv) {
   const bool rendered = answer->serialize(xml, false) == 0;
   FreeMessageObject(answer);
   if (!rendered || !oxfile::ReplaceFileAtomically(output, xml, 0600, &why)) {
-    std::cerr << "cannot write " << output << ": " << (rendered ? why : "the answer cannot be rendered")
-              << "\n";
+    std::cerr << "cannot write " << output << ": "
+              << (rendered ? why : "the answer cannot be rendered") << "\n";
     return 3;
   }
   return 0;

@@ -86,8 +86,9 @@ class AutoRegistrationFixture : public TransportTestInstance {
   void Registered(bool registered) {
     SetRegistryNumber("Session", "nChatterFlag", registered ? 0 : 1);
   }
-  void WritePreImage(const std::string& xml = "<OXInstallManager_ClientSetup operationType=\"0\" "
-                                              "requestType=\"1\" Focus=\"Instance001\"/>") {
+  void WritePreImage(const std::string& xml =
+                         "<OXInstallManager_ClientSetup operationType=\"0\" "
+                         "requestType=\"1\" Focus=\"Instance001\"/>") {
     ASSERT_TRUE(WriteFile(preImage, xml, 0600));
   }
   // A helper that records its arguments, one a line, and writes answer to

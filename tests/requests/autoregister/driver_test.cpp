@@ -18,7 +18,8 @@ TEST_F(DriverTest, FirstCallLatchesTheTypeForTheProcess) {
   } cases[] = {
       {"type 2 with a pre-image file: registration, then still registration", true, 2, 5,
        "tunnel;tunnel;"},
-      {"type 2 without a pre-image file: version update", false, 2, 1, "version async;version async;"},
+      {"type 2 without a pre-image file: version update", false, 2, 1,
+       "version async;version async;"},
       {"type 5 latched: a later type 1 stays a version update", true, 5, 1,
        "version async;version async;"},
       {"type 1 latched: a later type 5 stays a registration", true, 1, 5, "tunnel;tunnel;"},
@@ -71,20 +72,17 @@ TEST_F(DriverTest, AsyncRequestOptionByRegistrationState) {
     SetRegistryString("Machines/c1", "sGUID", c.guid);
     ::unlink(argsFile.c_str());
     const std::string before = LogText();
-    const std::string result = InChild([&] {
-      return std::to_string(SendAsyncRequestToVL(1, c.reregister));
-    });
+    const std::string result =
+        InChild([&] { return std::to_string(SendAsyncRequestToVL(1, c.reregister)); });
     const std::string args = HelperArgs();
-    ASSERT_EQ(0u, args.find("-input\n" + preImage + "\n-output\n" + root + "/log/output_"))
-        << args;
+    ASSERT_EQ(0u, args.find("-input\n" + preImage + "\n-output\n" + root + "/log/output_")) << args;
     const std::size_t afterOutput = args.find("\n", args.find("\n-output\n") + 9) + 1;
     EXPECT_EQ(c.asyncArgs, args.substr(afterOutput));
     const std::string log = LogText().substr(before.size());
     EXPECT_EQ(c.answerRead, log.find("Successfully got data from [") != std::string::npos) << log;
     EXPECT_EQ("0", result);
-    EXPECT_NE(std::string::npos,
-              log.find(c.answerRead ? "Successfully processed SIM request"
-                                    : "Successfully submitted async request"));
+    EXPECT_NE(std::string::npos, log.find(c.answerRead ? "Successfully processed SIM request"
+                                                       : "Successfully submitted async request"));
   }
   // Every answer file was removed after use.
   EXPECT_EQ(std::string::npos, LogText().find("Failed to delete temporary output file"));

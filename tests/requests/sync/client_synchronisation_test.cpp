@@ -9,7 +9,8 @@
 namespace oxtest {
 namespace {
 
-const char kDetectOutput[] = "Linux\nDebian\nUnix\n12.5\n6.1.0-build\nDebian GNU/Linux 12\nx86_64\n";
+const char kDetectOutput[] =
+    "Linux\nDebian\nUnix\n12.5\n6.1.0-build\nDebian GNU/Linux 12\nx86_64\n";
 
 class ClientSynchronisationTest : public TransportTestInstance {
  protected:
@@ -44,7 +45,8 @@ class ClientSynchronisationTest : public TransportTestInstance {
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
     return n;
   }
   std::string reply = kGoodAnswer;
