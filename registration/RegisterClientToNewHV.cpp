@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "message/ReplyError.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
 #include "message/xmlutils/XmlUtils.h"
@@ -127,7 +128,7 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
   } else if (reason.empty()) {
     simLog.LogMessageV(kLabel, -1, "Registering client to new VL [%s] failed.", newHost.c_str());
   } else {
-    oxmsg::SetText(error, OXInstallManager::SIMError::ErrorString, reason);
+    oxreply::SetReplyErrorText(*clientSetup, lastResult, 0, reason);
     simLog.LogMessageV(kLabel, -1, "Registering client to new VL [%s] failed with error: %s",
                        newHost.c_str(), reason.c_str());
   }

@@ -2,6 +2,7 @@
 // task, with the auto-registration task's retry schedule.
 #include <string>
 
+#include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
@@ -42,8 +43,10 @@ int RetryInterval(int attempts, int frequency) {
 }  // namespace
 
 int CheckForServicePackUpdate_OnStart(OxPeriodicTaskStatus* status) {
-  if (status != nullptr) status->refUserData() = new WendrelUpdateStaticStorage();
-  return 0;
+  return oxguard::Guarded("CheckForServicePackUpdate_OnStart", 0, [status] {
+    if (status != nullptr) status->refUserData() = new WendrelUpdateStaticStorage();
+    return 0;
+  });
 }
 
 int CheckForServicePackUpdate_OnStop(OxPeriodicTaskStatus* status) {
@@ -55,7 +58,9 @@ int CheckForServicePackUpdate_OnStop(OxPeriodicTaskStatus* status) {
   return 1;
 }
 
-int CheckForServicePackUpdate_OnTimer(OxPeriodicTaskStatus* status) {
+namespace {
+
+int ServicePackTick(OxPeriodicTaskStatus* status) {
   OXSimLog log(oxlog::kLogModule);
   log.InitializeLogger();
   log.LogMessage(kServicePackLabel, 9, "Updating release upgrade & SP update status");
@@ -75,7 +80,7 @@ int CheckForServicePackUpdate_OnTimer(OxPeriodicTaskStatus* status) {
   return 0;
 }
 
-int ProcessInstallRequest_OnTimer(OxPeriodicTaskStatus* status) {
+int InstallRequestTick(OxPeriodicTaskStatus* status) {
   static int nAttempts = 0;
   OXSimLog log(oxlog::kLogModule);
   log.InitializeLogger();
@@ -148,4 +153,15 @@ int ProcessInstallRequest_OnTimer(OxPeriodicTaskStatus* status) {
   log.LogMessageV(kInstallLabel, 0, "Will check auto register message status in [%d] minutes",
                   status->getFrequency() / 60);
   return 0;
+}
+
+}  // namespace
+
+// A tick that fails by an exception keeps its task: the next tick tries again.
+int CheckForServicePackUpdate_OnTimer(OxPeriodicTaskStatus* status) {
+  return oxguard::Guarded(kServicePackLabel, 0, [status] { return ServicePackTick(status); });
+}
+
+int ProcessInstallRequest_OnTimer(OxPeriodicTaskStatus* status) {
+  return oxguard::Guarded(kInstallLabel, 0, [status] { return InstallRequestTick(status); });
 }

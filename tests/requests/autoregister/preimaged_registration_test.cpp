@@ -3,6 +3,7 @@
 // helper sends the pre-image request and the answer is applied.
 #include <string>
 
+#include "platform/sys/OxProcess.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
 
 namespace oxtest {
@@ -44,6 +45,35 @@ TEST_F(PreImagedRegistrationTest, TaskRegistersTheClientAndEnds) {
   EXPECT_EQ(0u, chatter);
   EXPECT_TRUE(ReadFile(preImage).empty());
   EXPECT_NE(std::string::npos, LogText().find("Successfully processed SIM request"));
+}
+
+TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
+  const std::string program =
+      std::string(OX_TEST_BINARY_DIR) + "/../examples/register_preimaged_client";
+  if (ReadFile(program).empty()) GTEST_SKIP() << "examples not built";
+  ASSERT_TRUE(StartVelmor());
+  velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
+  MakeDirectory(root + "/job");
+  ::unsetenv("OX_LOG_DIR");  // the program's log folder comes from the seeded registry
+  std::string output, errors;
+  const int status = OxProcess::system(
+      {program, "--velmor-host", "127.0.0.1", "--velmor-port", std::to_string(velmor->port()),
+       "--seed-home", root + "/job", "--seed-log-dir", root + "/log", "--helper",
+       std::string(OX_TEST_BINARY_DIR) + "/sim_call_wrapper"},
+      &output, &errors);
+  ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
+
+  EXPECT_EQ(0, status) << output << errors;
+  ASSERT_EQ(1u, velmor->Requests().size());
+  for (const char* line :
+       {"--- registration state before\nSession/nAutoRegister = 1\nSession/nChatterFlag = 1 "
+        "(client not registered)",
+        "--- tick 1: result 0 (again)", "--- tick 2: result 1 (task done)",
+        "--- registration state after\nSession/nAutoRegister = 0\nSession/nChatterFlag = 0 "
+        "(client registered)",
+        "-AsyncRequest 0", "--- the pre-imaged client is registered"}) {
+    EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
+  }
 }
 
 }  // namespace
