@@ -56,6 +56,16 @@ struct DriverRun {
   std::string clientName, hostName, answerFile, preImagePath;
   ClientSetup* request = nullptr;
   ClientSetup* answer = nullptr;
+
+  // Every message of the run: the request, the answer and the install
+  // client's own message when the run did not take it.
+  void FreeMessages() {
+    FreeMessageObject(request);
+    FreeMessageObject(answer);
+    FreeMessageObject(installClient.GetClientSetup());
+    request = answer = installClient.GetClientSetup() = nullptr;
+  }
+  ~DriverRun() { FreeMessages(); }
 };
 
 void SendVersionUpdate(DriverRun& run, bool registered) {
@@ -150,10 +160,7 @@ void Finish(DriverRun& run) {
                                        : "Successfully processed SIM request");
     }
   }
-  FreeMessageObject(run.request);
-  FreeMessageObject(run.answer);
-  FreeMessageObject(run.installClient.GetClientSetup());
-  run.installClient.GetClientSetup() = nullptr;
+  run.FreeMessages();
   if (!run.answerFile.empty() && FileExists(run.answerFile) &&
       ::unlink(run.answerFile.c_str()) != 0) {
     run.log.LogMessageV(kLabel, 2, "Failed to delete temporary output file [%s]: %d",
