@@ -1,0 +1,11 @@
+// The event-catalogue codes the library puts into error records and results,
+// by name. Their texts are the catalogue's (platform/log/EvCatalogue.cpp).
+#pragma once
+
+namespace oxcodes {
+
+// Request transport and server queries.
+constexpr long long kRequestExchangeFailed = 0x040000BB;  // sending or receiving failed
+constexpr long long kAnswerLostTimedOut = 0x04000345;     // text of a timed-out exchange
+
+}  // namespace oxcodes
