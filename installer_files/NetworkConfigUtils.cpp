@@ -112,8 +112,7 @@ std::string OxFwCfgOptions::getOptionsStr() const {
   return text;
 }
 
-NwError NetworkConfigurationManager::GenerateNetworkSummary(std::string& out,
-                                                            const char* localName,
+NwError NetworkConfigurationManager::GenerateNetworkSummary(std::string& out, const char* localName,
                                                             const char* connections,
                                                             OxFwCfgOptions* options) {
   if (localName == nullptr || *localName == '\0') return NwError(1, "Invalid local name");
@@ -226,9 +225,9 @@ NwError writeOutgoingSection(const char* localName, const std::vector<OxFwConnec
   for (const OxFwConnectionInfo& info : list) {
     if (info.host.empty()) continue;
     const std::string gateway = "@@GATEWAY" + std::to_string(++number) + "@@";
-    out += local + " " + gateway + " type=" + type + " proto=" +
-           OXInstallNetworkConfigUtils::ProtocolName(options.protocol) + " oxfwd=" + info.host +
-           ":" + std::to_string(info.port) + bypass + "\n";
+    out += local + " " + gateway + " type=" + type +
+           " proto=" + OXInstallNetworkConfigUtils::ProtocolName(options.protocol) +
+           " oxfwd=" + info.host + ":" + std::to_string(info.port) + bypass + "\n";
     out += local + " @@VELMOR@@ proxy=" + gateway + bypass + "\n";
   }
   return NwError();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "installer_files/PIDResultCodes.h"
+#include "message/CatalogueCodes.h"
 
 namespace oxpid {
 

@@ -38,7 +38,8 @@ LineKind ParseLine(const std::string& line, Record* record);
 // to store. Returns 0 at the end of the file, oxcodes::PID_ERROR_BAD_RECORD
 // at the first malformed record, or the first non-zero result of store.
 // Clear values are wiped from the reader's buffers once handed over.
-unsigned long ReadRecords(std::FILE* file, const std::function<unsigned long(const Record&)>& store);
+unsigned long ReadRecords(std::FILE* file,
+                          const std::function<unsigned long(const Record&)>& store);
 
 // The text of a description file as the writers build it. Clear passwords
 // pass through it, so the text is wiped when the object goes.

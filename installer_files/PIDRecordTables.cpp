@@ -101,20 +101,23 @@ struct GroupEntry {
 };
 
 const GroupEntry kBaseGroup[] = {
-    {"sLNSIM", false},       {"sLPSIMCINST", false},          {"sLNMLMRC", true},
-    {"sLNFBMA", false},      {"sLPFMMA_INIT", false},         {"sLPFMMA_REQ", false},
-    {"sLPFMMA_CLEAN", false}, {"sLNSVCRC", false},             {"sLPSVCRC", false},
-    {"sLNOXVOLSNAP", false}, {"sLPOXVOLSNAP", false},         {"sLNOXVOLCOPY", false},
-    {"sLPOXVOLCOPY", false}, {"sLNRCM", false},               {"sLPRCM", false},
-    {"sLNPATCHUPDATECLIENT", false}, {"sLPUPDATEPATCHES", false},
+    {"sLNSIM", false},           {"sLPSIMCINST", false},
+    {"sLNMLMRC", true},          {"sLNFBMA", false},
+    {"sLPFMMA_INIT", false},     {"sLPFMMA_REQ", false},
+    {"sLPFMMA_CLEAN", false},    {"sLNSVCRC", false},
+    {"sLPSVCRC", false},         {"sLNOXVOLSNAP", false},
+    {"sLPOXVOLSNAP", false},     {"sLNOXVOLCOPY", false},
+    {"sLPOXVOLCOPY", false},     {"sLNRCM", false},
+    {"sLPRCM", false},           {"sLNPATCHUPDATECLIENT", false},
+    {"sLPUPDATEPATCHES", false},
 };
 
 const GroupEntry kVelmorGroup[] = {
-    {"sLNSIM", false},        {"sLPSIMVLVAL", false},   {"sLNPOSTMESSAGE", false},
-    {"sLPPOSTMESSAGE", false}, {"sLPSIMVLVAL", false},   {"sLNMLMRC", false},
-    {"sLPMLMRC", false},      {"sLPSVCRC", false},      {"sLNSVCRC", true},
-    {"sLNSQL", false},        {"sLPSQLMSG", false},     {"sLNOXSVL", false},
-    {"sLPOXSVLENTRY", false}, {"sLNSIMVL", false},
+    {"sLNSIM", false},         {"sLPSIMVLVAL", false}, {"sLNPOSTMESSAGE", false},
+    {"sLPPOSTMESSAGE", false}, {"sLPSIMVLVAL", false}, {"sLNMLMRC", false},
+    {"sLPMLMRC", false},       {"sLPSVCRC", false},    {"sLNSVCRC", true},
+    {"sLNSQL", false},         {"sLPSQLMSG", false},   {"sLNOXSVL", false},
+    {"sLPOXSVLENTRY", false},  {"sLNSIMVL", false},
 };
 
 const GroupEntry kMediaAgentGroup[] = {

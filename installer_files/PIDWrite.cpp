@@ -8,13 +8,14 @@
 #include <cstdlib>
 
 #include "installer_files/PIDFileFormat.h"
-#include "installer_files/PIDResultCodes.h"
+#include "message/CatalogueCodes.h"
+#include "message/EntryGuard.h"
 #include "platform/registry/OXPassword.h"
 #include "platform/registry/OXPlatformInfo.h"
 
 namespace {
 
-// Nothing is thrown to the installer: running out of memory is this result.
+// Nothing is thrown to the installer: running out of memory gives this.
 constexpr unsigned long kOutOfMemory = ENOMEM;
 
 unsigned long RegistryError(const OXPlatformInfo& registry) {
@@ -53,7 +54,7 @@ unsigned long StoreRecord(OXPlatformInfo& registry, OXPassword& password,
 }  // namespace
 
 extern "C" unsigned long PIDWrite(int wipeFirst, const char* path) {
-  try {
+  return oxguard::Guarded("PIDWrite", kOutOfMemory, [&]() -> unsigned long {
     OXPlatformInfo registry;
     if (wipeFirst != 0 && registry.deletePlatformInfo() == 0) return RegistryError(registry);
     std::FILE* file = path == nullptr ? nullptr : std::fopen(path, "re");
@@ -62,19 +63,20 @@ extern "C" unsigned long PIDWrite(int wipeFirst, const char* path) {
     // so that it can be wiped.
     char buffer[4096];
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-    unsigned long result = 0;
+    auto close = [&] {
+      std::fclose(file);
+      explicit_bzero(buffer, sizeof buffer);
+    };
     try {
       OXPassword password;
-      result = oxpid::ReadRecords(file, [&](const oxpid::Record& record) {
+      const unsigned long result = oxpid::ReadRecords(file, [&](const oxpid::Record& record) {
         return StoreRecord(registry, password, record);
       });
+      close();
+      return result;
     } catch (...) {
-      result = kOutOfMemory;
+      close();
+      throw;
     }
-    std::fclose(file);
-    explicit_bzero(buffer, sizeof buffer);
-    return result;
-  } catch (...) {
-    return kOutOfMemory;
-  }
+  });
 }

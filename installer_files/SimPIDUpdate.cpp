@@ -9,8 +9,10 @@
 
 #include "installer_files/PIDFileFormat.h"
 #include "installer_files/PIDRecordTables.h"
-#include "installer_files/PIDResultCodes.h"
 #include "installer_files/PIDWrite.h"
+#include "message/CatalogueCodes.h"
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
 #include "platform/log/EvCatalogue.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Base.h"
@@ -24,7 +26,6 @@ namespace {
 
 using namespace oxcodes;
 
-constexpr char kModule[] = "OxInstallClient";
 constexpr char kLabel[] = "simPIDUpdate";
 constexpr mode_t kFileMode = 0600;  // the file holds clear passwords
 
@@ -246,15 +247,33 @@ void AppendFreshInstallRecords(const Arguments& a, const Plan& p, oxpid::FileTex
     const char* name;
     int value;
   } kOxd[] = {
-      {"nDSBACKUPDEBUG", 1}, {"nFSRESTOREDEBUG", 1}, {"nALLOCTIMEOUT", 5000},
-      {"nMAXBUFF", 30},      {"nOXDDEBUG", 1},       {"nINDEXDEBUG", 1},
-      {"nVOXARCHIVE", 1},    {"nVCOMPRESS", 1},      {"nVUNCOMPRESS", 1},
-      {"nVHEAD", 1},         {"nVMIDDLE", 1},        {"nVTAIL", 1},
-      {"nVNETWORK", 1},      {"nVREADER", 1},        {"nVWRITER", 1},
-      {"nVSEQUENCER", 1},    {"nVRESEQUENCER", 1},   {"nVFSRESTORE", 1},
-      {"nVSTARTTEST", 1},    {"nSIM", 1},            {"nKILLTIMEOUT", 5000},
-      {"nKEEPALIVEINTERVAL", 30}, {"nMONITORFREQ", 2000}, {"nNUMBUFFERS", 30},
-      {"nBUFSIZE", 64},      {"nCNTMSGSIZE", 64},    {"nSQL", 0},
+      {"nDSBACKUPDEBUG", 1},
+      {"nFSRESTOREDEBUG", 1},
+      {"nALLOCTIMEOUT", 5000},
+      {"nMAXBUFF", 30},
+      {"nOXDDEBUG", 1},
+      {"nINDEXDEBUG", 1},
+      {"nVOXARCHIVE", 1},
+      {"nVCOMPRESS", 1},
+      {"nVUNCOMPRESS", 1},
+      {"nVHEAD", 1},
+      {"nVMIDDLE", 1},
+      {"nVTAIL", 1},
+      {"nVNETWORK", 1},
+      {"nVREADER", 1},
+      {"nVWRITER", 1},
+      {"nVSEQUENCER", 1},
+      {"nVRESEQUENCER", 1},
+      {"nVFSRESTORE", 1},
+      {"nVSTARTTEST", 1},
+      {"nSIM", 1},
+      {"nKILLTIMEOUT", 5000},
+      {"nKEEPALIVEINTERVAL", 30},
+      {"nMONITORFREQ", 2000},
+      {"nNUMBUFFERS", 30},
+      {"nBUFSIZE", 64},
+      {"nCNTMSGSIZE", 64},
+      {"nSQL", 0},
   };
   for (const auto& record : kOxd) text.Number("Oxd", record.name, record.value);
 }
@@ -412,8 +431,8 @@ long PlatformUpdate(OXSimLog& log, const Arguments& a) {
     OXPassword stored;
     plan.passwordToMediaAgent = a.platformType == kMediaAgent &&
                                 registry.getPassword("MediaAgent", "pVLNETPWD", stored) != 0;
-    plan.passwordToClient = a.platformType == kClient &&
-                            registry.getPassword("Tarvokin", "pVLNETPWD", stored) != 0;
+    plan.passwordToClient =
+        a.platformType == kClient && registry.getPassword("Tarvokin", "pVLNETPWD", stored) != 0;
   }
 
   {
@@ -437,7 +456,7 @@ long PlatformUpdate(OXSimLog& log, const Arguments& a) {
 }
 
 long Run(const Arguments& a) {
-  OXSimLog log(kModule);
+  OXSimLog log(oxlog::kLogModule);
   LogArguments(log, a);
   switch (a.platformType) {
     case 0:
@@ -463,17 +482,13 @@ extern "C" long SimPIDUpdate(const char* configFile, unsigned long platformType,
                              const char* sqlUserName, const char* sqlPassword,
                              const char* sqlDomain, int changeNetPassword, int velmorOverride,
                              int updatePID, int deletePIDFirst) {
-  const Arguments arguments{configFile,      platformType,      agentType,
-                            platformVersion, baseVersion,       targetDirectory,
-                            logDirectory,    JobDirectory,      localHostName,
-                            localClientName, networkPassword,   velmorHostName,
-                            sqlUserName,     sqlPassword,       sqlDomain,
-                            changeNetPassword != 0, velmorOverride != 0, updatePID != 0,
-                            deletePIDFirst != 0};
-  try {
-    return Run(arguments);
-  } catch (...) {
-    // Out of memory: nothing is thrown to the installer.
-    return ENOMEM;
-  }
+  const Arguments arguments{
+      configFile,          platformType,    agentType,          platformVersion,
+      baseVersion,         targetDirectory, logDirectory,       JobDirectory,
+      localHostName,       localClientName, networkPassword,    velmorHostName,
+      sqlUserName,         sqlPassword,     sqlDomain,          changeNetPassword != 0,
+      velmorOverride != 0, updatePID != 0,  deletePIDFirst != 0};
+  // Running out of memory is the one failure that throws; it is reported.
+  return oxguard::Guarded("SimPIDUpdate", static_cast<long>(ENOMEM),
+                          [&] { return Run(arguments); });
 }

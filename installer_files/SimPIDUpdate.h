@@ -15,7 +15,7 @@ extern "C" {
 // arguments may be null; the four flags are non-zero for true. The file is
 // replaced atomically and readable by its owner only (it holds clear
 // passwords). Returns 0 when done, else a PID_ERROR_* code
-// (installer_files/PIDResultCodes.h) or a code passed on from PIDWrite, the
+// (message/CatalogueCodes.h) or a code passed on from PIDWrite, the
 // local registry or the client platform object. Logs its steps to the
 // install log; passwords are never logged.
 OX_API long SimPIDUpdate(const char* configFile, unsigned long platformType,
