@@ -17,6 +17,15 @@ constexpr char kBlanks[] = " \t\r\n";
 
 bool ValidPort(long port) { return port >= 1 && port <= 65535; }
 
+// A name written into a line of the configuration: no blank, line feed or
+// other control character, which would split its field or its line.
+bool IsPlainName(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == 0x7F) return false;
+  }
+  return true;
+}
+
 // A port text read as a signed decimal number (leading blanks skipped, digits
 // up to the first other character; no digits: 0). Out of range: the default.
 int ParsePort(const std::string& text) {
@@ -38,7 +47,7 @@ const char* ProtocolName(int protocol) {
 }
 
 // Reads one piece of the connection list; false when its brackets do not
-// pair up.
+// pair up or its host is no plain name.
 bool ParsePiece(std::string piece, OxFwConnectionInfo* info) {
   FXString::Trim(piece, kBlanks);
   const size_t open = piece.find('[');
@@ -57,7 +66,7 @@ bool ParsePiece(std::string piece, OxFwConnectionInfo* info) {
   }
   if (!portText.empty()) info->port = ParsePort(portText);
   FXString::Trim(info->host, kBlanks);
-  return true;
+  return IsPlainName(info->host);
 }
 
 void CollectTunnelPorts(const std::vector<OxFwConnectionInfo>& list,
@@ -115,7 +124,9 @@ std::string OxFwCfgOptions::getOptionsStr() const {
 NwError NetworkConfigurationManager::GenerateNetworkSummary(std::string& out, const char* localName,
                                                             const char* connections,
                                                             OxFwCfgOptions* options) {
-  if (localName == nullptr || *localName == '\0') return NwError(1, "Invalid local name");
+  if (localName == nullptr || *localName == '\0' || !IsPlainName(localName)) {
+    return NwError(1, "Invalid local name");
+  }
   if (connections == nullptr || *connections == '\0') {
     return NwError(1, "Invalid connection info");
   }
@@ -140,7 +151,13 @@ NwError NetworkConfigurationManager::GenerateNetworkSummary(std::string& out, co
 NwError NetworkConfigurationManager::GenerateNetworkSummary(
     std::string& out, const char* localName, const std::vector<OxFwConnectionInfo>& list,
     const OxFwCfgOptions& options) {
+  if (localName == nullptr || *localName == '\0' || !IsPlainName(localName)) {
+    return NwError(1, "Invalid local name");
+  }
   try {
+    for (const OxFwConnectionInfo& info : list) {
+      if (!IsPlainName(info.host)) return NwError(1, "Invalid connection string " + info.host);
+    }
     // Built apart and appended at the end, so that out is whole on failure.
     std::string text;
     FwIncomingSectionDetail detail;
@@ -178,7 +195,7 @@ NwError NetworkConfigurationManager::GenerateNwHttpProxyConfig(std::string& out,
   if (localName == nullptr || *localName == '\0') return NwError(1, "Invalid local name");
   try {
     const OxFwCfgHTTPProxy& proxy = options.proxy;
-    if (proxy.host.empty() || !ValidPort(proxy.port)) {
+    if (proxy.host.empty() || !IsPlainName(proxy.host) || !ValidPort(proxy.port)) {
       return NwError(1, "Invalid HTTP proxy information. HTTP Proxy : [" + proxy.host +
                             "], port : [" + std::to_string(proxy.port) + "]");
     }

@@ -28,10 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (out.compare(0, 5, "kept\n") != 0 || out.back() != '\n') std::abort();
+  // Every route is one gateway line and one server line: a name that split a
+  // line would break the pairs.
   size_t gateways = 0, servers = 0;
-  for (size_t at = out.find("@@GATEWAY"); at != std::string::npos;
-       at = out.find("@@GATEWAY", at + 1)) {
-    (out.compare(at - 1, 1, "=") == 0 ? servers : gateways) += 1;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind("local @@GATEWAY", 0) == 0)
+      ++gateways;
+    else if (line.rfind("local @@VELMOR@@ proxy=@@GATEWAY", 0) == 0)
+      ++servers;
+    else if (line != "kept" && line != "[incoming]" && line != "[outgoing]" &&
+             line.rfind("tunnel_ports=", 0) != 0) {
+      std::fprintf(stderr, "unexpected line: %s\n", line.c_str());
+      std::abort();
+    }
+    at = end + 1;
   }
   if (gateways != servers) {
     std::fprintf(stderr, "%zu gateway lines, %zu server lines\n", gateways, servers);

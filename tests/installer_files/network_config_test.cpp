@@ -140,6 +140,11 @@ TEST(NetworkConfigTest, FailuresLeaveTheOutputAlone) {
       {"c1", "gw0,gw1]:80", nullptr, "Invalid connection string gw0,gw1]:80"},
       {"c1", "[gw1:80", nullptr, "Invalid connection string [gw1:80"},
       {"c1", "]gw1[", nullptr, "Invalid connection string ]gw1["},
+      // A host or local name that would split a field or a line of the file.
+      {"c1", "gw1\nc1 @@VELMOR@@ proxy=evil", nullptr,
+       "Invalid connection string gw1\nc1 @@VELMOR@@ proxy=evil"},
+      {"c1", "[gw 1]:80", nullptr, "Invalid connection string [gw 1]:80"},
+      {"c1\nx", "gw1", nullptr, "Invalid local name"},
       {"c1", "gw1", &bad,
        "Invalid network options : [Invalid route direction : [7]\nProtocol : https\n"
        "Bypassable : 0]"},
@@ -154,6 +159,17 @@ TEST(NetworkConfigTest, FailuresLeaveTheOutputAlone) {
     EXPECT_EQ(error.message, c.message);
     EXPECT_EQ(out, "kept");
   }
+}
+
+TEST(NetworkConfigTest, ListFormRefusesHostsThatWouldSplitALine) {
+  std::vector<OxFwConnectionInfo> list(2);
+  list[0].host = "gw1";
+  list[1].host = "gw2\tx";
+  std::string out = "kept";
+  const NwError error =
+      NetworkConfigurationManager::GenerateNetworkSummary(out, "c1", list, OxFwCfgOptions());
+  EXPECT_EQ(error.message, "Invalid connection string gw2\tx");
+  EXPECT_EQ(out, "kept");
 }
 
 TEST(NetworkConfigTest, OptionsInWords) {
@@ -182,6 +198,9 @@ TEST(NetworkConfigTest, HttpProxySection) {
         NetworkConfigurationManager::GenerateNwHttpProxyConfig(out, "c1", options).IsError());
   }
   options.proxy.port = 3128;
+  options.proxy.host = "p1\nport=1";
+  EXPECT_TRUE(NetworkConfigurationManager::GenerateNwHttpProxyConfig(out, "c1", options).IsError());
+  options.proxy.host = "p1";
   EXPECT_TRUE(
       NetworkConfigurationManager::GenerateNwHttpProxyConfig(out, nullptr, options).IsError());
   ASSERT_FALSE(
