@@ -11,9 +11,14 @@
 // description of the run's own values (the client's names, the Velmor's
 // client name and session port) loaded with PIDWrite. Secrets are masked in everything printed.
 // Exit status 0 when the Velmor answered with error code 0, 1 otherwise, 2 for bad arguments.
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -77,11 +82,21 @@ bool SeedInstance(const Options& o) {
     std::cerr << "no random password\n";
     return false;
   }
+  // The log folder the seeded registry will name; the seeding logs there
+  // from its first line, before the registry names it.
+  const std::string logFolder = o.seedLogDir + "/Log_Files";
+  if (::mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::cerr << "cannot create " << logFolder << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  const bool logFolderGiven = std::getenv("OX_LOG_DIR") != nullptr;
+  if (!logFolderGiven) ::setenv("OX_LOG_DIR", logFolder.c_str(), 1);
   const std::string host = o.client + ".local";
   const long written =
       SimPIDUpdate(install.c_str(), 4 /* a client */, 0, "1.0", "1.0", o.seedHome.c_str(),
                    o.seedLogDir.c_str(), nullptr, host.c_str(), o.client.c_str(), password.c_str(),
                    o.velmorHost.c_str(), nullptr, nullptr, nullptr, 0, 0, 1 /* load it */, 0);
+  if (!logFolderGiven) ::unsetenv("OX_LOG_DIR");
   std::fill(password.begin(), password.end(), '\0');
   std::remove(install.c_str());
   if (written != 0) {

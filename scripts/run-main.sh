@@ -25,7 +25,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log/Log_Files"
+mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 
 # What the Velmor answers: success, and its own names.
 cat > "$work/answer.xml" <<'XML'
@@ -48,11 +48,8 @@ port=$(tr -d '[:space:]' < "$work/port")
 echo "loopback Velmor on 127.0.0.1:$port"
 
 # This run's own key file, operating-system plug-in and description script.
-# The install log goes to the folder the seeded registry names, from the first
-# line on (the seeding logs before the registry names it).
 status=0
 OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 OX_KEY_FILE="$work/key/password.key" \
-  OX_LOG_DIR="$work/log/Log_Files" \
   OX_PLUGIN_DIR="$build/plugins" OX_DETECT_SCRIPT_PRIMARY="$PWD/platform/scripts/detect" \
   OX_DETECT_SCRIPT_LOCAL="$work/no-local-detect" \
   "$build/examples/send_install_request" --velmor-host 127.0.0.1 --velmor-port "$port" \

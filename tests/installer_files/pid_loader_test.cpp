@@ -1,6 +1,7 @@
 // The loader of install description files: what each kind of line stores.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "installer_files/PIDWrite.h"
@@ -26,6 +27,9 @@ struct LoaderCase {
   unsigned long result;
   std::vector<Expect> values;
 };
+
+// Cases show as their description in test output.
+void PrintTo(const LoaderCase& c, std::ostream* os) { *os << c.what; }
 
 class PIDLoaderTest : public InstallerFilesTest,
                       public ::testing::WithParamInterface<LoaderCase> {};
