@@ -171,6 +171,11 @@ unsigned long ReadRecords(std::FILE* file,
     WipeText(line);
   }
   WipeText(record.value);
+  // A read that failed (a folder, an I/O error) is no end of file: what was
+  // not read was not stored.
+  if (result == 0 && std::ferror(file)) {
+    result = static_cast<unsigned long>(oxcodes::PID_ERROR_FILE_NOT_READABLE);
+  }
   return result;
 }
 

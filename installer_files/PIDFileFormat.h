@@ -36,7 +36,8 @@ LineKind ParseLine(const std::string& line, Record* record);
 
 // Reads every line of file, whole whatever its length, and hands each record
 // to store. Returns 0 at the end of the file, oxcodes::PID_ERROR_BAD_RECORD
-// at the first malformed record, or the first non-zero result of store.
+// at the first malformed record, the first non-zero result of store, or
+// oxcodes::PID_ERROR_FILE_NOT_READABLE when reading fails before the end.
 // Clear values are wiped from the reader's buffers once handed over.
 unsigned long ReadRecords(std::FILE* file,
                           const std::function<unsigned long(const Record&)>& store);

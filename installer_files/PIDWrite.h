@@ -11,8 +11,8 @@ extern "C" {
 // records before it stored. "p" records are stored only enciphered.
 // Returns 0 when every record was stored; the registry's last error when the
 // wipe or a store failed; PID_ERROR_FILE_NOT_READABLE when the file cannot be
-// opened; PID_ERROR_BAD_RECORD at a malformed record; the password encoder's
-// last error when enciphering failed. Logs nothing.
+// opened or read to its end; PID_ERROR_BAD_RECORD at a malformed record; the
+// password encoder's last error when enciphering failed. Logs nothing.
 OX_API unsigned long PIDWrite(int wipeFirst, const char* path);
 
 }  // extern "C"

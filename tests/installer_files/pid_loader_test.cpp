@@ -153,6 +153,8 @@ TEST_F(InstallerFilesTest, MissingFileAfterAWipeLeavesTheRegistryWiped) {
   EXPECT_EQ(PIDWrite(1, (work + "/missing.pid").c_str()), kNotReadable);
   EXPECT_EQ(Text("Base", "sOLD"), "<missing>");
   EXPECT_EQ(PIDWrite(0, nullptr), kNotReadable);
+  // A folder opens for reading but cannot be read: that is no empty file.
+  EXPECT_EQ(PIDWrite(0, work.c_str()), kNotReadable);
 }
 
 TEST_F(InstallerFilesTest, FailedStoreReturnsTheRegistryError) {
