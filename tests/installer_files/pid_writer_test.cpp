@@ -480,11 +480,18 @@ TEST_F(PIDWriterTest, WithoutUpdateTheRegistryIsUnchanged) {
   EXPECT_EQ(Text("Base", "nPLATTYPE"), "<missing>");
 }
 
-// Mode of every file written to while the description is written.
+// Mode of the description's (temporary) file at each write to it; other
+// durable writes of the run (registry, logs) are not counted.
 std::vector<mode_t> g_modesSeen;
 ssize_t RecordingWrite(int fd, const void* data, size_t size) {
+  char target[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
   struct stat st {};
-  if (::fstat(fd, &st) == 0) g_modesSeen.push_back(st.st_mode & 07777);
+  if (length > 0 && std::string(target).find("install.pid") != std::string::npos &&
+      ::fstat(fd, &st) == 0) {
+    g_modesSeen.push_back(st.st_mode & 07777);
+  }
   return ::write(fd, data, size);
 }
 
