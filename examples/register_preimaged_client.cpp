@@ -4,29 +4,36 @@
 //                             --seed-home DIR --seed-log-dir DIR --helper PROGRAM
 //
 // Seeds the instance's registry (OX_REGISTRY_ROOT, instance OX_INSTANCE or
-// "Instance001") with a client that the installer left pre-imaged: its
-// description saved as the pre-image request (readable by its owner only),
-// "Session"/"nAutoRegister" 1 (a registration pending) and the client not yet
-// registered; PROGRAM becomes the instance's registration helper. Then it
+// "Instance001") as a pre-imaging installer leaves a client: a fresh client
+// install (an install description written with SimPIDUpdate and loaded), the
+// client not yet registered, "Session"/"nAutoRegister" 1 (a registration
+// pending) and its description saved as the pre-image request (readable by
+// its owner only); PROGRAM becomes the instance's registration helper. Then it
 // plays the periodic-task scheduler: it calls the auto-registration task's
 // tick until the task ends (at most five ticks), which runs the driver, the
 // helper and the application of the Velmor's answer. It prints the
 // registration state before and after, each tick's result and frequency, and
 // the install log (secrets masked). Exit status 0 when the client ends
 // registered with nothing pending, 1 otherwise, 2 for bad arguments.
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "installer_files/PIDWrite.h"
+#include "installer_files/SimPIDUpdate.h"
 #include "message/MessageFiles.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPI_Focus.h"
-#include "platform/registry/OXPassword.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/OxPeriodicTaskStatus.h"
@@ -42,39 +49,42 @@ struct Options {
   std::string client = "preimaged-client";
 };
 
-bool SetText(OXPlatformInfo& registry, const char* key, const char* name, const std::string& v) {
-  if (registry.setString(key, name, v.c_str(), v.size()) != 0) return true;
-  std::cerr << "cannot write " << key << "/" << name << "\n";
-  return false;
+// A network password made at random for this run.
+bool RandomPassword(std::string* password) {
+  unsigned char random[12];
+  std::ifstream urandom("/dev/urandom", std::ios::binary);
+  urandom.read(reinterpret_cast<char*>(random), sizeof random);
+  if (!urandom.good()) return false;
+  for (unsigned char c : random) *password += "abcdefghijklmnopqrstuvwxyz0123456789"[c % 36];
+  return true;
 }
 
 bool CopyExecutable(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return in.good() || in.eof() ? !bytes.empty() && oxfile::ReplaceFileAtomically(to, bytes, 0755)
-                               : false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !bytes.empty() && oxfile::ReplaceFileAtomically(to, bytes, 0755);
 }
 
-// The instance as the installer leaves a pre-imaged machine.
-bool SeedInstance(const Options& o) {
-  const std::string home = o.seedHome + "/Base";
-  ::mkdir(home.c_str(), 0755);
-  ::mkdir((home + "/temp").c_str(), 0700);
-  OXPlatformInfo registry;
-  bool ok = SetText(registry, "Base", "dBASEHOME", home) &&
-            SetText(registry, "EventManager", "dEVLOGDIR", o.seedLogDir) &&
-            SetText(registry, "", "sPhysicalNodeName", o.client) &&
-            SetText(registry, ("Machines/" + o.client).c_str(), "sHOSTNAME", o.client + ".local") &&
-            SetText(registry, "Velmor", "sVLHOSTNAME", o.velmorHost) &&
-            SetText(registry, "Velmor", "sVLCLIENTNAME", "loopback-velmor") &&
-            registry.setNumber("Session", "nOXDPORT", static_cast<unsigned long>(o.velmorPort)) &&
-            registry.setNumber("Base", "nPLATTYPE", 4) &&
-            registry.setNumber("Installer/Subsystems/1002", "nBITS", 64) &&
-            registry.setNumber("Session", "nChatterFlag", 1) &&
-            registry.setNumber("Session", "nAutoRegister", 1);
-  if (!ok || !CopyExecutable(o.helper, home + "/SIMCallWrapper")) return false;
+// The run's own values and what a pre-imaging installer leaves: this node's
+// names, the Velmor's client name and session port, one installed package,
+// the client not yet registered and a registration pending.
+bool WriteRunDescription(const Options& o, const std::string& path) {
+  if (o.client.find_first_of(";\n/") != std::string::npos) return false;
+  std::ofstream out(path, std::ios::trunc);
+  out << "r;;s;PhysicalNodeName;" << o.client << "\n"
+      << "r;Machines/" << o.client << ";s;HOSTNAME;" << o.client << ".local\n"
+      << "r;Velmor;s;VLCLIENTNAME;loopback-velmor\n"
+      << "r;Session;n;OXDPORT;" << o.velmorPort << "\n"
+      << "r;Installer/Subsystems/1002;n;BITS;64\n"
+      << "r;Session;n;ChatterFlag;1\n"
+      << "r;Session;n;AutoRegister;1\n";
+  out.close();
+  return static_cast<bool>(out);
+}
 
-  // The pre-image request: this client described from its registry.
+// The pre-image request: this client described from its registry, saved
+// readable by its owner only.
+bool SavePreImageRequest() {
   OXInstallClient client;
   bool described = client.RetrieveClientConfigFromLocalRegistry(nullptr, true);
   OXInstallManager::ClientSetup* request = client.GetClientSetup();
@@ -86,7 +96,48 @@ bool SeedInstance(const Options& o) {
   }
   FreeMessageObject(request);
   getPreimageModeFileFullPath(path);
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return described && oxfile::ReplaceFileAtomically(path, xml, 0600);
+}
+
+// Seeds the instance as a pre-imaging installer does: a fresh client install
+// written as an install description and loaded, the run's values loaded the
+// same way (both descriptions removed: one holds the clear password), the
+// helper program in the home folder and the pre-image request saved.
+bool SeedInstance(const Options& o) {
+  const std::string install = o.seedHome + "/install.pid";
+  const std::string run = o.seedHome + "/run.pid";
+  std::string password;
+  if (!RandomPassword(&password)) return false;
+  // The log folder the seeded registry will name; the seeding logs there
+  // from its first line, before the registry names it.
+  // The install tree the installer has laid down: the home folder and its
+  // transfer folder.
+  for (const std::string& folder : {o.seedHome + "/Base", o.seedHome + "/Base/Temp"}) {
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  const std::string logFolder = o.seedLogDir + "/Log_Files";
+  if (::mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  const bool logFolderGiven = std::getenv("OX_LOG_DIR") != nullptr;
+  if (!logFolderGiven) ::setenv("OX_LOG_DIR", logFolder.c_str(), 1);
+  const std::string host = o.client + ".local";
+  const long written =
+      SimPIDUpdate(install.c_str(), 4 /* a client */, 0, "1.0", "1.0", o.seedHome.c_str(),
+                   o.seedLogDir.c_str(), nullptr, host.c_str(), o.client.c_str(), password.c_str(),
+                   o.velmorHost.c_str(), nullptr, nullptr, nullptr, 0, 0, 1 /* load it */, 0);
+  std::fill(password.begin(), password.end(), '\0');
+  std::remove(install.c_str());
+  const unsigned long loaded =
+      written == 0 && WriteRunDescription(o, run) ? PIDWrite(0, run.c_str()) : 1;
+  std::remove(run.c_str());
+  OXPI_Base platform;
+  const char* home = platform.getHomeDirectory();
+  const bool ok = loaded == 0 && home != nullptr &&
+                  CopyExecutable(o.helper, std::string(home) + "/SIMCallWrapper") &&
+                  SavePreImageRequest();
+  if (!logFolderGiven) ::unsetenv("OX_LOG_DIR");
+  return ok;
 }
 
 void PrintState(const char* when) {

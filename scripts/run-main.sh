@@ -26,7 +26,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/registry" "$work/home/xfer" "$work/log"
+mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 
 # What the Velmor answers the registration: success, and its own names.
 cat > "$work/answer.xml" <<'XML'

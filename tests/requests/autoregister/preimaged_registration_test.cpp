@@ -53,7 +53,11 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
   if (ReadFile(program).empty()) GTEST_SKIP() << "examples not built";
   ASSERT_TRUE(StartVelmor());
   velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
+  // A freshly imaged machine: an instance of its own, empty until seeded.
   MakeDirectory(root + "/job");
+  MakeDirectory(root + "/job-registry");
+  const std::string registryRoot = ::getenv("OX_REGISTRY_ROOT");
+  ::setenv("OX_REGISTRY_ROOT", (root + "/job-registry").c_str(), 1);
   ::unsetenv("OX_LOG_DIR");  // the program's log folder comes from the seeded registry
   std::string output, errors;
   const int status = OxProcess::system(
@@ -62,6 +66,7 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
        std::string(OX_TEST_BINARY_DIR) + "/sim_call_wrapper"},
       &output, &errors);
   ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
+  ::setenv("OX_REGISTRY_ROOT", registryRoot.c_str(), 1);
 
   EXPECT_EQ(0, status) << output << errors;
   ASSERT_EQ(1u, velmor->Requests().size());
