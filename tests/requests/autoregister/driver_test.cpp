@@ -1,5 +1,6 @@
 #include <string>
 
+#include "registration/RegistrationState.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
 
 namespace oxtest {
@@ -88,6 +89,20 @@ TEST_F(DriverTest, AsyncRequestOptionByRegistrationState) {
   EXPECT_EQ(std::string::npos, LogText().find("Failed to delete temporary output file"));
 }
 
+TEST_F(DriverTest, LocalNamesArePassedWhenTheRegistryAsksForThem) {
+  std::string display, host;
+  if (!GetLocalClientNames(display, host)) GTEST_SKIP() << "no local host name";
+  WritePreImage();
+  WriteRecordingHelper();
+  Registered(false);
+  SetRegistryNumber("Session", "nUseLocalHostName", 1);
+  EXPECT_EQ("0", InChild([] { return std::to_string(SendAsyncRequestToVL(1, false)); }));
+  const std::string args = HelperArgs();
+  EXPECT_NE(std::string::npos, args.find("\n-ClientName\n" + display + "\n-ClientHostName\n" +
+                                         host + "\n-AsyncRequest\n0\n"))
+      << args;
+}
+
 TEST_F(DriverTest, FailuresOfTheRegistrationRoad) {
   WritePreImage();
   Registered(false);
@@ -126,6 +141,34 @@ TEST_F(DriverTest, FailuresOfTheRegistrationRoad) {
       EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
     }
   }
+}
+
+TEST_F(DriverTest, OnTheVelmorTheRequestGoesToTheServerEntry) {
+  SetRegistryNumber("Base", "nPLATTYPE", 1);
+  SetRegistryNumber("Session", "nAutoRegister", 1);
+  struct Case {
+    bool preImage;
+    const char* logged;
+  } cases[] = {
+      {false, "Failed to get preImageMode XML for VL."},
+      // This platform has no in-process server entry: the request fails.
+      {true, "Failed to process XML request for VL : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    ::unlink(preImage.c_str());
+    if (c.preImage) WritePreImage();
+    const std::string before = LogText();
+    // No tunnel probe and no helper on the Velmor.
+    EXPECT_EQ("-1|", InChild([] {
+                return std::to_string(SendAsyncRequestToVL(1, false)) + "|" + CallTrace();
+              }));
+    EXPECT_NE(std::string::npos, LogText().substr(before.size()).find(c.logged));
+  }
+  OXPlatformInfo registry;
+  unsigned long state = 0;
+  registry.getNumber("Session", "nAutoRegister", &state);
+  EXPECT_EQ(1u, state);
 }
 
 TEST_F(DriverTest, AValueWithAQuoteIsNeverSplitIntoOptions) {
