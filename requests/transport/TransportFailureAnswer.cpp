@@ -8,6 +8,7 @@
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::SIMError;
+using OXInstallManager::SimLicenseResponse;
 
 namespace oxtransport {
 
@@ -16,6 +17,12 @@ std::string CatalogueTextOf(unsigned long code, int locale) {
   char buffer[1024] = {0};
   EvGetLocText(code, buffer, sizeof buffer, locale);
   return buffer;
+}
+
+void WriteFailureRecord(SIMError& error, long long code, const std::string& text) {
+  oxmsg::SetInt(error, SIMError::ErrorCode, code);
+  oxmsg::SetInt(error, SIMError::errorLevel, kSynthesisedErrorLevel);
+  oxmsg::SetText(error, SIMError::ErrorString, text);
 }
 }  // namespace
 
@@ -31,10 +38,16 @@ void SetTransportFailureAnswer(ClientSetup** answer, long long sessionError, int
   }
   if (*answer == nullptr) *answer = new ClientSetup();
   (*answer)->setXmlWriteFlag(true);
-  SIMError& error = oxmsg::Object<SIMError>(**answer, ClientSetup::SimError, true);
-  oxmsg::SetInt(error, SIMError::ErrorCode, code);
-  oxmsg::SetInt(error, SIMError::errorLevel, kSynthesisedErrorLevel);
-  oxmsg::SetText(error, SIMError::ErrorString, text);
+  WriteFailureRecord(oxmsg::Object<SIMError>(**answer, ClientSetup::SimError, true), code, text);
+}
+
+void SetQueryFailureAnswer(SimLicenseResponse** answer, int locale) {
+  if (answer == nullptr) return;
+  if (*answer == nullptr) *answer = new SimLicenseResponse();
+  (*answer)->setXmlWriteFlag(true);
+  WriteFailureRecord(oxmsg::Object<SIMError>(**answer, SimLicenseResponse::simError, true),
+                     kExchangeFailed,
+                     CatalogueTextOf(static_cast<unsigned long>(kExchangeFailed), locale));
 }
 
 }  // namespace oxtransport
