@@ -1,3 +1,4 @@
+#include "message/LogModule.h"
 #include "message/LocalOSInfo.h"
 
 #include <unistd.h>
@@ -80,7 +81,7 @@ void CopyField(char (&target)[257], const std::string& text) {
 
 extern "C" int GetLocalOSInfo(LocalOsInfoRecord* osInfo) {
   static const char kLabel[] = "GetLocalOSInfo()";
-  OXSimLog log("OxInstallClient");
+  OXSimLog log(oxlog::kLogModule);
   log.LogMessage(kLabel, 0, "Retrieving client OS Information");
   if (osInfo == nullptr) return 0;
   std::vector<std::string> lines;

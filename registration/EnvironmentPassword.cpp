@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "message/LogModule.h"
 #include "message/CredentialHelpers.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kLabel[] = "bool DecryptPassword(char*, unsigned long)";
 
 }  // namespace

@@ -2,13 +2,14 @@
 #include <cctype>
 #include <string>
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/CRyIPAddr.h"
 #include "registration/RegistrationState.h"
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kLabel[] = "bool GetLocalClientNames(std::string&, std::string&)";
 // A first label of at most this many digits (an address piece such as "10")
 // names no machine.

@@ -1,6 +1,7 @@
 // Where the saved pre-image registration request lies.
 #include <string>
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kLabel[] = "void getPreimageModeFileFullPath(std::string&)";
 const char kDefaultFile[] = "/temp/PreImageModeFile.xml";
 

@@ -1,5 +1,6 @@
 // Whether this machine is the management server and whether the client is
 // registered.
+#include "message/LogModule.h"
 #include "registration/RegistrationState.h"
 
 #include "platform/log/OXSimLog.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kRemoteLabel[] = "bool IsRemoteClient(bool)";
 const char kRegisteredLabel[] = "IsClientRegistered";
 

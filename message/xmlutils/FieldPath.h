@@ -10,6 +10,8 @@
 // adds anything to the message. A null start fails like an absent level.
 #pragma once
 
+#include "message/OxCast.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -86,8 +88,8 @@ std::string TextOr(CNMessageBase* start, Path path, const std::string& otherwise
 long long ValueOr(CNMessageBase* start, Path path, long long otherwise);
 
 // Integer conversions of stored 64-bit values.
-inline int Low32(long long v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-inline unsigned int Low32Unsigned(long long v) { return static_cast<uint32_t>(v); }
+using oxcast::Low32;
+using oxcast::Low32Unsigned;
 inline bool NonZero(long long v) { return v != 0; }
 // Ids: the low 32 bits taken as a signed number and widened.
 inline unsigned long SignWidened(long long v) {

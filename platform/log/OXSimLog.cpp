@@ -4,23 +4,13 @@
 #include "platform/log/OxLogLine.h"
 #include "platform/log/OxLogSettings.h"
 #include "platform/log/OxSecretMask.h"
-#include "platform/message/CNMessageBase.h"
+#include "platform/log/MessageRenderHook.h"
 
 namespace {
 
 const char kDefaultFileName[] = "OxInstallClient";
 
 std::string SafeText(const char* text) { return text != nullptr ? text : ""; }
-
-// Renders a message with the message base; 0 and the XML text on success.
-int RenderMessage(const CNMessageBase* message, std::string& xml) {
-  if (message == nullptr) return -1;
-  try {
-    return message->serialize(xml, false);
-  } catch (...) {
-    return -1;
-  }
-}
 
 }  // namespace
 
@@ -80,7 +70,7 @@ void OXSimLog::LogMessageV(const std::string& label, int level, const char* form
 
 int OXSimLog::LogXML(const std::string& label, const CNMessageBase* message, int level, int flags) {
   std::string xml;
-  int result = RenderMessage(message, xml);
+  int result = oxlog::RenderMessage(message, xml);
   std::string masked;
   if (result == 0 && !oxlog::MaskSecretsInXml(xml, masked)) result = -1;
   if (result != 0) {

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
+#include "message/OxCast.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
+#include "message/xmlutils/FieldPath.h"
 #include "platform/net/XMLHandler.h"
 #include "platform/registry/OXClient.h"
 #include "platform/registry/OXPI_Base.h"
@@ -14,6 +18,10 @@ using JobManager::ClientPackageReqList;
 using JobManager::ClientPackageReqNode;
 using OxEntities::ClientEntity;
 using OxEntities::PackageEntity;
+using XmlUtils::path::ReachList;
+using XmlUtils::path::ReadText;
+using XmlUtils::path::TextKind;
+using XmlUtils::path::ValueOr;
 
 namespace {
 
@@ -25,7 +33,7 @@ bool Contains(const std::vector<int>& ids, int id) {
 
 }  // namespace
 
-OXPullInstallClient::OXPullInstallClient() : log("OxInstallClient") { SetJobType(kDefaultJobType); }
+OXPullInstallClient::OXPullInstallClient() : log(oxlog::kLogModule) { SetJobType(kDefaultJobType); }
 
 OXPullInstallClient::~OXPullInstallClient() = default;
 
@@ -96,52 +104,62 @@ bool OXPullInstallClient::CheckAndInstallPackages(std::string name, std::vector<
     log.LogMessage(label, 0, "Processed request to install software.");
     return true;
   };
-  bool result = decide();
+  // Whatever fails unexpectedly counts as a request that did not go.
+  bool finished = false;
+  bool result = oxguard::Guarded(label, false, [&] {
+    bool decided = decide();
+    finished = true;
+    return decided;
+  });
+  if (!finished) exitCode = PULL_INSTALL_FAILED;
   log.LogMessageV(label, 0, "Returning with exit code:[%d]", exitCode);
   return result;
 }
 
 bool OXPullInstallClient::CheckAndInstallPackages(ClientPackageReqList& request, int& exitCode) {
-  const char label[] = "CheckAndInstallPackages";
-  std::vector<ClientPackageReqNode>* nodes =
-      oxmsg::IsSet(request, ClientPackageReqList::reqList)
-          ? oxmsg::List<ClientPackageReqNode>(request, ClientPackageReqList::reqList, false)
-          : nullptr;
-  if (nodes == nullptr || nodes->empty()) {
-    log.LogMessage(label, -1, "Input request does not contain ClientPackageReqNode.");
-    exitCode = PULL_INSTALL_BAD_INPUT;
-    return false;
-  }
-  ClientPackageReqNode node = nodes->front();
-  if (!oxmsg::IsSet(node, ClientPackageReqNode::client) ||
-      !oxmsg::IsSet(oxmsg::Object<ClientEntity>(node, ClientPackageReqNode::client, false),
-                    ClientEntity::clientName)) {
-    log.LogMessage(label, -1, "Input request does not contain client name.");
-    exitCode = PULL_INSTALL_BAD_INPUT;
-    return false;
-  }
-  std::string name = oxmsg::GetText(
-      oxmsg::Object<ClientEntity>(node, ClientPackageReqNode::client, false), ClientEntity::clientName);
-  SetClientName(name);
-  std::vector<PackageEntity>* entities =
-      oxmsg::IsSet(node, ClientPackageReqNode::packageInfoList)
-          ? oxmsg::List<PackageEntity>(node, ClientPackageReqNode::packageInfoList, false)
-          : nullptr;
-  if (entities == nullptr || entities->empty()) {
-    log.LogMessage(label, -1, "Input request does not contain PackageInfoList.");
-    exitCode = PULL_INSTALL_BAD_INPUT;
-    return false;
-  }
-  packages.clear();
-  flaggedPackages.clear();
-  for (PackageEntity& entity : *entities) {
-    int id = static_cast<int>(oxmsg::GetInt(entity, PackageEntity::packageId));
-    packages.push_back(id);
-    if (oxmsg::IsSet(entity, PackageEntity::flagged) &&
-        oxmsg::GetInt(entity, PackageEntity::flagged) != 0)
-      flaggedPackages.push_back(id);
-  }
-  return CheckAndInstallPackages(clientName, packages, exitCode);
+  // The first node names the client and its packages.
+  auto readRequest = [&]() -> bool {
+    const char label[] = "CheckAndInstallPackages";
+    std::vector<ClientPackageReqNode>* nodes =
+        ReachList<ClientPackageReqNode>(&request, {ClientPackageReqList::reqList});
+    if (nodes == nullptr || nodes->empty()) {
+      log.LogMessage(label, -1, "Input request does not contain ClientPackageReqNode.");
+      exitCode = PULL_INSTALL_BAD_INPUT;
+      return false;
+    }
+    ClientPackageReqNode node = nodes->front();
+    std::string name;
+    if (ReadText(&node, {ClientPackageReqNode::client, ClientEntity::clientName},
+                 TextKind::AsStored, name) != 0) {
+      log.LogMessage(label, -1, "Input request does not contain client name.");
+      exitCode = PULL_INSTALL_BAD_INPUT;
+      return false;
+    }
+    SetClientName(name);
+    std::vector<PackageEntity>* entities =
+        ReachList<PackageEntity>(&node, {ClientPackageReqNode::packageInfoList});
+    if (entities == nullptr || entities->empty()) {
+      log.LogMessage(label, -1, "Input request does not contain PackageInfoList.");
+      exitCode = PULL_INSTALL_BAD_INPUT;
+      return false;
+    }
+    packages.clear();
+    flaggedPackages.clear();
+    for (PackageEntity& entity : *entities) {
+      int id = oxcast::Low32(oxmsg::GetInt(entity, PackageEntity::packageId));
+      packages.push_back(id);
+      if (ValueOr(&entity, {PackageEntity::flagged}, 0) != 0) flaggedPackages.push_back(id);
+    }
+    return CheckAndInstallPackages(clientName, packages, exitCode);
+  };
+  bool finished = false;
+  bool result = oxguard::Guarded("CheckAndInstallPackages", false, [&] {
+    bool done = readRequest();
+    finished = true;
+    return done;
+  });
+  if (!finished) exitCode = PULL_INSTALL_FAILED;
+  return result;
 }
 
 bool OXPullInstallClient::CheckPackagesInstalled() {

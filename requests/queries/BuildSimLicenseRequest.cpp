@@ -2,6 +2,7 @@
 // which Velmor is asked.
 #include <string>
 
+#include "message/EntryGuard.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "platform/registry/OXPI_Focus.h"
@@ -17,11 +18,8 @@ namespace {
 
 bool HasText(const char* text) { return text != nullptr && *text != '\0'; }
 
-}  // namespace
-
-void BuildSimLicenseRequestMessage(int queryType, SimLicenseRequest** request,
-                                   const char* velmorName, const char* clientName,
-                                   const char* hostName, int hostNameMode) {
+void Build(int queryType, SimLicenseRequest** request, const char* velmorName,
+           const char* clientName, const char* hostName, int hostNameMode) {
   if (request == nullptr) return;
   std::string velmorHost;
   std::string velmorClient;
@@ -75,4 +73,14 @@ void BuildSimLicenseRequestMessage(int queryType, SimLicenseRequest** request,
   } else if (hostNameMode == kSimUpdateHostName) {
     oxmsg::SetInt(query, SimLicenseRequest::UpdateHostName, 1);
   }
+}
+
+}  // namespace
+
+void BuildSimLicenseRequestMessage(int queryType, SimLicenseRequest** request,
+                                   const char* velmorName, const char* clientName,
+                                   const char* hostName, int hostNameMode) {
+  oxguard::GuardedVoid("BuildSimLicenseRequestMessage", [&] {
+    Build(queryType, request, velmorName, clientName, hostName, hostNameMode);
+  });
 }

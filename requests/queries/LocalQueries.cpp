@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/ClientProperties.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+using oxlog::kLogModule;
 // The session time-out of the probe's disconnect.
 const int kDisconnectTimeout = 120;
 
@@ -54,8 +56,8 @@ int GetHalvornID(int* id) {
   return 0;
 }
 
-int GetOSID(int* osId) {
-  OXSimLog log(kModule);
+static int OsIdOfPhysicalClient(int* osId) {
+  OXSimLog log(kLogModule);
   const char label[] = "GetOSID";
   OXPlatformInfo registry;
   const char* physical = registry.getPhysicalMachine();
@@ -71,9 +73,9 @@ int GetOSID(int* osId) {
   return result;
 }
 
-int GetClientJobResultsDir(const char* clientName, std::string& directory, std::string& user,
+static int JobResultsDirOf(const char* clientName, std::string& directory, std::string& user,
                            std::string& password) {
-  OXSimLog log(kModule);
+  OXSimLog log(kLogModule);
   const char label[] = "GetClientJobResultsDir";
   OXClient client(clientName, false, 0);
   directory.clear();
@@ -103,8 +105,9 @@ int GetClientJobResultsDir(const char* clientName, std::string& directory, std::
   return code;
 }
 
-int IsClientReleaseSupported(const std::string& clientRelease, int* support, const char* vlName) {
-  OXSimLog log(kModule);
+static int CompareWithVelmorRelease(const std::string& clientRelease, int* support,
+                                    const char* vlName) {
+  OXSimLog log(kLogModule);
   const char label[] = "IsClientReleaseSupported";
   std::string velmorVersion;
   int result = GetVLReleaseVersion(velmorVersion, vlName);
@@ -118,7 +121,7 @@ int IsClientReleaseSupported(const std::string& clientRelease, int* support, con
   return result;
 }
 
-bool VerifyVelmorInfo(unsigned int platform, bool preInstall) {
+static bool ProbeVelmor(unsigned int platform, bool preInstall) {
   SimDLLConnect connection;
   bool connected = connection.getVelmorConnection(preInstall, platform);
   if (connected) {
@@ -128,9 +131,9 @@ bool VerifyVelmorInfo(unsigned int platform, bool preInstall) {
   return connected;
 }
 
-void simSetFocus(std::string focus) {
+static void MoveFocus(const std::string& focus) {
   if (!focus.empty()) OXPI_Focus::setFocus(focus.c_str());
-  OXSimLog log(kModule);
+  OXSimLog log(kLogModule);
   log.InitializeLogger();
 }
 
@@ -140,8 +143,8 @@ int GetEventMessage(unsigned long id, char* buffer, unsigned long length, unsign
   return event.evPrintf(id, buffer, length, argument);
 }
 
-int CommitGUID(const wchar_t*, const wchar_t* clientName, const wchar_t* guid) {
-  OXSimLog log(kModule);
+static int StoreGuid(const wchar_t* clientName, const wchar_t* guid) {
+  OXSimLog log(kLogModule);
   const char label[] = "CommitGUID";
   std::string name = Narrow(clientName);
   std::string guidText = Narrow(guid);
@@ -160,4 +163,31 @@ int CommitGUID(const wchar_t*, const wchar_t* clientName, const wchar_t* guid) {
     log.LogMessageV(label, -1, "GUID failed: %s", properties.getErrorString(code));
   }
   return code;
+}
+
+int GetOSID(int* osId) {
+  return oxguard::Guarded("GetOSID", -1, [&] { return OsIdOfPhysicalClient(osId); });
+}
+
+int GetClientJobResultsDir(const char* clientName, std::string& directory, std::string& user,
+                           std::string& password) {
+  return oxguard::Guarded("GetClientJobResultsDir", -1,
+                          [&] { return JobResultsDirOf(clientName, directory, user, password); });
+}
+
+int IsClientReleaseSupported(const std::string& clientRelease, int* support, const char* vlName) {
+  return oxguard::Guarded("IsClientReleaseSupported", -1,
+                          [&] { return CompareWithVelmorRelease(clientRelease, support, vlName); });
+}
+
+bool VerifyVelmorInfo(unsigned int platform, bool preInstall) {
+  return oxguard::Guarded("VerifyVelmorInfo", false, [&] { return ProbeVelmor(platform, preInstall); });
+}
+
+void simSetFocus(std::string focus) {
+  oxguard::GuardedVoid("simSetFocus", [&] { MoveFocus(focus); });
+}
+
+int CommitGUID(const wchar_t*, const wchar_t* clientName, const wchar_t* guid) {
+  return oxguard::Guarded("CommitGUID", -1, [&] { return StoreGuid(clientName, guid); });
 }

@@ -1,12 +1,15 @@
 // The query transport: the lighter twin of the request entry. No uploads, no
 // long time-out, the route taken from RemoteClient alone, and every failed
 // exchange answered with 0x040000BB.
-#include <cstdint>
 #include <string>
 
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
+#include "message/OxCast.h"
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
+#include "message/xmlutils/FieldPath.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/net/OXInstallConnectionInfo.h"
 #include "platform/net/OXInstallNetwork.h"
@@ -17,42 +20,35 @@
 using OxEntities::ClientEntity;
 using OXInstallManager::SimLicenseRequest;
 using OXInstallManager::SimLicenseResponse;
+using XmlUtils::path::ReadText;
+using XmlUtils::path::TextKind;
+using XmlUtils::path::ValueOr;
 
 namespace {
 
 const char kLabel[] = "ProcessSimLicenseRequest";
 
-int Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
-
-// Both names of the entity, or nothing: the session then finds the Velmor
-// in the registry.
+// Only an entity with both names sets the address; else the session finds
+// the Velmor in the registry.
 void ApplyVelmorAddress(SimLicenseRequest& request, OXInstallConnectionInfo& info,
                         OXSimLog& log) {
-  if (!oxmsg::IsSet(request, SimLicenseRequest::VelmorInfo)) return;
-  auto& velmor = oxmsg::Object<ClientEntity>(request, SimLicenseRequest::VelmorInfo, false);
-  if (!oxmsg::IsSet(velmor, ClientEntity::clientName) ||
-      !oxmsg::IsSet(velmor, ClientEntity::hostName))
+  std::string clientName;
+  std::string hostName;
+  if (ReadText(&request, {SimLicenseRequest::VelmorInfo, ClientEntity::clientName},
+               TextKind::AsStored, clientName) != 0 ||
+      ReadText(&request, {SimLicenseRequest::VelmorInfo, ClientEntity::hostName},
+               TextKind::AsStored, hostName) != 0)
     return;
   log.LogMessage(kLabel, 2, "VL client and host name is given");
-  info.hostName = oxmsg::GetText(velmor, ClientEntity::hostName);
-  info.clientName = oxmsg::GetText(velmor, ClientEntity::clientName);
+  info.hostName = hostName;
+  info.clientName = clientName;
 }
 
-bool NamesAClient(SimLicenseRequest& request) {
-  if (!oxmsg::IsSet(request, SimLicenseRequest::ClientInfo)) return false;
-  auto& client = oxmsg::Object<ClientEntity>(request, SimLicenseRequest::ClientInfo, false);
-  return !oxmsg::GetText(client, ClientEntity::clientName).empty();
-}
-
-}  // namespace
-
-int InvokeProcessSimLicenseRequestOnServer(SimLicenseRequest*, SimLicenseResponse**) { return -1; }
-
-int ProcessSimLicenseRequest(SimLicenseRequest* request, SimLicenseResponse** answer) {
-  OXSimLog log("OxInstallClient");
+int SendQuery(SimLicenseRequest* request, SimLicenseResponse** answer) {
+  OXSimLog log(oxlog::kLogModule);
   OXInstallConnectionInfo info;
   OXInstallNetwork session(&info, 0);
-  session.SetLogFileName("OxInstallClient");
+  session.SetLogFileName(oxlog::kLogModule);
   if (answer == nullptr) {
     // Nowhere to put an answer: the caller could never learn the outcome.
     log.LogMessage(kLabel, -1, "No place for the answer was given");
@@ -63,10 +59,9 @@ int ProcessSimLicenseRequest(SimLicenseRequest* request, SimLicenseResponse** an
     return oxtransport::kMalformedRequest;
   }
 
-  std::string focus = oxmsg::IsSet(*request, SimLicenseRequest::Focus)
-                          ? oxmsg::GetText(*request, SimLicenseRequest::Focus)
-                          : std::string();
-  if (!focus.empty() && IsFocusExist(focus.c_str())) {
+  std::string focus;
+  if (ReadText(request, {SimLicenseRequest::Focus}, TextKind::TestedFirst, focus) == 0 &&
+      IsFocusExist(focus.c_str())) {
     log.LogMessageV(kLabel, 2, "Focus is %s", focus.c_str());
     OXPI_Focus::setFocus(focus.c_str());
     log.InitializeLogger();
@@ -82,14 +77,17 @@ int ProcessSimLicenseRequest(SimLicenseRequest* request, SimLicenseResponse** an
     log.LogMessage(kLabel, -1, "Request type is missing from the given XML blob");
     return oxtransport::kMalformedRequest;
   }
-  if (!NamesAClient(*request)) {
+  std::string clientName;
+  if (ReadText(request, {SimLicenseRequest::ClientInfo, ClientEntity::clientName},
+               TextKind::TestedFirst, clientName) != 0) {
     log.LogMessage(kLabel, -1, "ClientInfo is missing from the given XML blob");
     return oxtransport::kMalformedRequest;
   }
 
   ApplyVelmorAddress(*request, info, log);
 
-  if (oxmsg::GetInt(*request, SimLicenseRequest::RemoteClient) == 0) {
+  // An absent flag reads as 0: the query is for this host's own server.
+  if (ValueOr(request, {SimLicenseRequest::RemoteClient}, 0) == 0) {
     log.LogMessage(kLabel, 2, "We are running on VL, bypass OxNetwork");
     return InvokeProcessSimLicenseRequestOnServer(request, answer);
   }
@@ -99,7 +97,16 @@ int ProcessSimLicenseRequest(SimLicenseRequest* request, SimLicenseResponse** an
     return 0;
   }
   log.LogMessage(kLabel, -1, "Failed to send/receive data over network");
-  int locale = Low32(oxmsg::GetInt(*request, SimLicenseRequest::LocaleID));
+  int locale = oxcast::Low32(ValueOr(request, {SimLicenseRequest::LocaleID}, 0));
   oxtransport::SetQueryFailureAnswer(answer, locale);
   return 0;
+}
+
+}  // namespace
+
+int InvokeProcessSimLicenseRequestOnServer(SimLicenseRequest*, SimLicenseResponse**) { return -1; }
+
+int ProcessSimLicenseRequest(SimLicenseRequest* request, SimLicenseResponse** answer) {
+  // The caller owns whatever answer was already handed over.
+  return oxguard::Guarded(kLabel, -1, [&] { return SendQuery(request, answer); });
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
 #include "requests/queries/SimQueryChannel.h"
@@ -26,29 +28,8 @@ bool AnsweredWell(int result, SimLicenseResponse* answer) {
   return oxmsg::GetInt(error, SIMError::ErrorCode) == 0;
 }
 
-}  // namespace
-
-int Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text;
-  if (length > 0) {
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), static_cast<size_t>(length));
-  }
-  va_end(args);
-  return text;
-}
-
-int RunQuery(const QueryCall& call) {
-  OXSimLog log("OxInstallClient");
+int Ask(const QueryCall& call) {
+  OXSimLog log(oxlog::kLogModule);
   log.LogMessage(call.label, 0, call.received.c_str());
   SimLicenseRequest* rawRequest = nullptr;
   BuildSimLicenseRequestMessage(call.queryType, &rawRequest, call.velmorName, call.clientName,
@@ -67,6 +48,29 @@ int RunQuery(const QueryCall& call) {
   log.LogMessage(call.label, 0, call.processed);
   if (call.read) call.read(*answer);
   return 0;
+}
+
+}  // namespace
+
+int RunQuery(const QueryCall& call) {
+  return oxguard::Guarded(call.label, -1, [&] { return Ask(call); });
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), static_cast<size_t>(length));
+  }
+  va_end(args);
+  return text;
 }
 
 }  // namespace oxquery

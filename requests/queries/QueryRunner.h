@@ -29,9 +29,6 @@ struct QueryCall {
 // 0 when the answer was good and has been read, else -1.
 int RunQuery(const QueryCall& call);
 
-// Low 32 bits of a message number.
-int Low32(long long value);
-
 // printf-style text of a log line.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

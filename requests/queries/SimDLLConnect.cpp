@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "message/EntryGuard.h"
 #include "platform/log/EvDebug.h"
 #include "platform/net/SessionErrors.h"
 #include "platform/registry/OXPI_Base.h"
@@ -35,8 +36,12 @@ bool Attach(SimDLLConnect& connection, const char* host, const char* library, bo
   CopyBounded(block.entry, sizeof block.entry, kEntry);
   block.jobId = connection.getJobId();
   bool closed = false;
-  CRyError error = connection.Attach_RemoteDLL(host, block, connection.clientName.c_str(),
-                                               kAttachTimeout, closed);
+  CRyError error = oxnet::MakeSessionError(oxnet::kSessionErrIo);
+  // Whatever fails unexpectedly is an attach that did not happen.
+  oxguard::GuardedVoid("SimDLLConnect", [&] {
+    error = connection.Attach_RemoteDLL(host, block, connection.clientName.c_str(), kAttachTimeout,
+                                        closed);
+  });
   if (!error.IsError()) return true;
   uint32_t code = oxnet::SessionCodeOf(error);
   if (debugLine) {

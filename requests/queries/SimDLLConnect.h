@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "message/CatalogueCodes.h"
 #include "platform/net/COxNetwork.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/sys/OxExport.h"
@@ -17,10 +18,10 @@
 class OX_API SimDLLConnect : public COxNetwork {
  public:
   // Codes kept in lastError.
-  static constexpr uint64_t kNoVelmorHost = 0x04000006;       // no host was given
-  static constexpr uint64_t kAttachRefused = 0x040001FA;      // the Velmor refused the attach
-  static constexpr uint64_t kAttachFailed = 0x040000BB;       // any other attach failure
-  static constexpr uint64_t kNoVelmorConnection = 0x04000123;  // getVelmorConnection failed
+  static constexpr uint64_t kNoVelmorHost = oxcodes::kNoVelmorHostGiven;
+  static constexpr uint64_t kAttachRefused = oxcodes::kRemoteLibraryRefused;  // session 0x09000025
+  static constexpr uint64_t kAttachFailed = oxcodes::kRequestExchangeFailed;  // any other error
+  static constexpr uint64_t kNoVelmorConnection = oxcodes::kNoVelmorConnection;  // any failure of getVelmorConnection
 
   // The client name under which this machine attaches: with a process focus,
   // the Velmor's own client name on the Velmor itself, else the physical

@@ -2,6 +2,7 @@
 #include <cwchar>
 #include <string>
 
+#include "message/OxCast.h"
 #include "message/messages/FieldAccess.h"
 #include "requests/queries/QueryRunner.h"
 #include "requests/queries/SimQueryChannel.h"
@@ -9,7 +10,7 @@
 
 using OXInstallManager::SimLicenseRequest;
 using OXInstallManager::SimLicenseResponse;
-using oxquery::Low32;
+using oxcast::Low32;
 using oxquery::QueryCall;
 
 namespace {

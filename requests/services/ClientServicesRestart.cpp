@@ -1,3 +1,4 @@
+#include "message/LogModule.h"
 #include "requests/services/ClientServicesRestart.h"
 
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kLabel[] = "int restartClientServices()";
 const char kDefaultInstance[] = "Instance001";
 

@@ -1,3 +1,4 @@
+#include "message/LogModule.h"
 #include "requests/services/ServiceControl.h"
 
 #include <cstdint>
@@ -6,11 +7,11 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/OxClock.h"
 #include "platform/sys/OxException.h"
-#include "platform/sys/UXService.h"
+#include "platform/services/UXService.h"
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kStartLabel[] = "bool StartPembroServices(const char*)";
 const char kStopLabel[] = "bool StopPembroServices(const char*)";
 const char kRestartLabel[] = "bool restartServices(const char*, bool)";

@@ -1,3 +1,4 @@
+#include "message/LogModule.h"
 #include "requests/services/SimCallWrapperRunner.h"
 
 #include <strings.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const char kModule[] = "OxInstallClient";
+const char* const kModule = oxlog::kLogModule;
 const char kLabel[] = "bool RunSimCallWrapper(const char*, bool)";
 
 // Options of the helper whose value is a key, a password or an

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "message/CatalogueCodes.h"
 #include "message/messages/MessageValueSets.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/net/OXInstallNetwork.h"
+#include "platform/net/SessionErrors.h"
 #include "platform/sys/OxExport.h"
 
 namespace oxtransport {
@@ -23,10 +25,10 @@ constexpr int kMalformedRequest = -10;
 constexpr int kUploadFailed = 0x040000BB;
 
 // Codes put into a synthesised answer's SimError.
-constexpr long long kExchangeFailed = 0x040000BB;      // text of 0x040000BB
-constexpr long long kSessionUnreachable = 0x09000063;  // text of 0x040000BB
-constexpr long long kSessionTimedOut = 0x09000066;     // text of 0x04000345
-constexpr unsigned long kTimedOutTextCode = 0x04000345;
+constexpr long long kExchangeFailed = oxcodes::kRequestExchangeFailed;  // its own text
+constexpr long long kSessionUnreachable = oxnet::kSessionErrConnect;  // text of kExchangeFailed
+constexpr long long kSessionTimedOut = oxnet::kSessionErrTimeout;  // text of kTimedOutTextCode
+constexpr unsigned long kTimedOutTextCode = oxcodes::kAnswerLostTimedOut;
 constexpr long long kSynthesisedErrorLevel = 2;
 
 // REQUEST_FLAG_LONG_TIMEOUT: the Velmor may take long; the session waits 3600 s.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "message/LogModule.h"
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
@@ -16,7 +17,7 @@ using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 
 bool GetListofFilesToSendToVL(ClientSetup* request, std::vector<std::string>* files) {
-  OXSimLog log("OxInstallClient");
+  OXSimLog log(oxlog::kLogModule);
   const char label[] = "GetListofFilesToSendToVL";
   log.LogMessage(label, 2, "Stated");
   if (request == nullptr || files == nullptr ||
@@ -41,7 +42,7 @@ bool GetListofFilesToSendToVL(ClientSetup* request, std::vector<std::string>* fi
 
 bool PerformPreInstallActivity(ClientSetup* request, OXInstallNetwork* session,
                                OXInstallManager::SIMError&) {
-  OXSimLog log("OxInstallClient");
+  OXSimLog log(oxlog::kLogModule);
   const char label[] = "PerformPreInstallActivity";
   if (request == nullptr) return true;
   long long operation = oxmsg::IsSet(*request, ClientSetup::operationType)

@@ -1,0 +1,61 @@
+// Durable file writes: the one way the library writes a file that must never
+// be seen half-written.
+//
+// ReplaceFileAtomically writes the new contents to a temporary file in the
+// same folder, created exclusively with its final mode (never wider, never
+// narrowed after the fact), flushes it to disk, renames it over the target and
+// flushes the folder, so that after a crash the target holds either the old
+// contents or the new ones, never a mixture. On any failure the temporary is
+// removed and the old file is left whole.
+//
+// The results cannot be ignored: a writer that drops them would report a
+// failed write as done.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+#include "platform/sys/OxExport.h"
+
+namespace oxfile {
+
+// Writes all size bytes to fd, retrying short writes and EINTR. False with
+// errno set when a write fails.
+[[nodiscard]] OX_API bool WriteFully(int fd, const void* data, size_t size);
+
+// Replaces path with contents (see above). mode is the file's permission bits
+// (the process umask does not widen or narrow them). why, when given, receives
+// the failing step and its system error text.
+[[nodiscard]] OX_API bool ReplaceFileAtomically(const std::string& path,
+                                                const std::string& contents, mode_t mode,
+                                                std::string* why = nullptr);
+
+// Flushes a folder's entries (after a rename or an unlink in it). False with
+// errno set on failure; file systems that cannot flush folders count as done.
+[[nodiscard]] OX_API bool SyncFolder(const std::string& folder);
+
+// The prefix every temporary file of ReplaceFileAtomically starts with, so a
+// folder's leftovers of an interrupted write can be recognised and removed.
+OX_API extern const char* const kTemporaryPrefix;
+
+// Removes leftover temporaries of ReplaceFileAtomically for target file
+// names in folder ("<prefix><name>.<suffix>"); other files are not touched.
+// Call it only where no other writer can be replacing a file of that folder
+// (under the lock that serialises its writers): an unfinished temporary of a
+// live writer looks the same. Returns the number removed.
+OX_API int RemoveLeftoverTemporaries(const std::string& folder);
+
+namespace testing {
+// The system calls a durable write makes, replaceable so tests can make each
+// one fail in turn. Passing nullptr restores the real call.
+struct Calls {
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+OX_API void SetCalls(const Calls* calls);
+}  // namespace testing
+
+}  // namespace oxfile
