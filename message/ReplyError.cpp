@@ -30,13 +30,12 @@ void WriteError(CNMessageBase& reply, SIMError& error, long long code, long long
 
 void SetReplyErrorText(ClientSetup& reply, long long code, long long level,
                        const std::string& text) {
-  WriteError(reply, oxmsg::Object<SIMError>(reply, ClientSetup::SimError, true), code, level,
-             text);
+  WriteError(reply, oxmsg::Object<SIMError>(reply, ClientSetup::SimError, true), code, level, text);
 }
 
 void SetReplyError(SimLicenseResponse& reply, long long code, long long level, int locale) {
-  WriteError(reply, oxmsg::Object<SIMError>(reply, SimLicenseResponse::simError, true), code,
-             level, CatalogueTextIn(static_cast<unsigned long>(code), locale));
+  WriteError(reply, oxmsg::Object<SIMError>(reply, SimLicenseResponse::simError, true), code, level,
+             CatalogueTextIn(static_cast<unsigned long>(code), locale));
 }
 
 void SetReplyError(ClientSetup& reply, long long code, long long level, int locale) {

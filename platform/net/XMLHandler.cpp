@@ -22,8 +22,7 @@ int Failure(uint32_t code, std::string& response) {
 }  // namespace
 
 int XMLHandler::handleXMLReq(int service, unsigned long classKey, const std::string& request,
-                             std::string& response, const std::string& /*context*/,
-                             int /*flags*/) {
+                             std::string& response, const std::string& /*context*/, int /*flags*/) {
   response.clear();
   if (service != kJobManager) return Failure(kSessionErrNotConnected, response);
   std::string host;

@@ -47,9 +47,8 @@ int ClientProperties::getJobResultsDirUserPassword(std::string& password, void* 
 int ClientProperties::setGUID(std::string& guid, void* /*reserved*/) {
   const std::string& key = clientKey();
   if (key.empty()) return registryFailed_ ? kRegistryError : kNoSuchClient;
-  return registry_.setString(key.c_str(), "sGUID", guid.c_str(), guid.size()) != 0
-             ? kSuccess
-             : kRegistryError;
+  return registry_.setString(key.c_str(), "sGUID", guid.c_str(), guid.size()) != 0 ? kSuccess
+                                                                                   : kRegistryError;
 }
 
 const char* ClientProperties::getErrorString(int code) {

@@ -232,6 +232,7 @@ bool OXPullInstallClient::CheckRebootConditions(bool& rebootRequired) {
   rebootRequired = false;
   OXPlatformInfo registry;
   int value = 0;
-  if (registry.getRegInt("~Session", "nRebootRequiredType", &value) != 0) rebootRequired = value > 0;
+  if (registry.getRegInt("~Session", "nRebootRequiredType", &value) != 0)
+    rebootRequired = value > 0;
   return true;
 }

@@ -181,7 +181,8 @@ int IsClientReleaseSupported(const std::string& clientRelease, int* support, con
 }
 
 bool VerifyVelmorInfo(unsigned int platform, bool preInstall) {
-  return oxguard::Guarded("VerifyVelmorInfo", false, [&] { return ProbeVelmor(platform, preInstall); });
+  return oxguard::Guarded("VerifyVelmorInfo", false,
+                          [&] { return ProbeVelmor(platform, preInstall); });
 }
 
 void simSetFocus(std::string focus) {

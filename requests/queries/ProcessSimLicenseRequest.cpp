@@ -30,8 +30,7 @@ const char kLabel[] = "ProcessSimLicenseRequest";
 
 // Only an entity with both names sets the address; else the session finds
 // the Velmor in the registry.
-void ApplyVelmorAddress(SimLicenseRequest& request, OXInstallConnectionInfo& info,
-                        OXSimLog& log) {
+void ApplyVelmorAddress(SimLicenseRequest& request, OXInstallConnectionInfo& info, OXSimLog& log) {
   std::string clientName;
   std::string hostName;
   if (ReadText(&request, {SimLicenseRequest::VelmorInfo, ClientEntity::clientName},

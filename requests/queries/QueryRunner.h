@@ -16,9 +16,9 @@ struct QueryCall {
   const char* clientName = nullptr;
   const char* hostName = nullptr;
   int hostNameMode = 0;
-  std::string received;  // level 0, first
-  std::string sending;   // level 0 after building; none when empty
-  const char* failed;    // level -1
+  std::string received;   // level 0, first
+  std::string sending;    // level 0 after building; none when empty
+  const char* failed;     // level -1
   const char* processed;  // level 0 on success, before the answer is read
   // Adds to the built request (may be empty).
   std::function<void(OXInstallManager::SimLicenseRequest&)> adjust;

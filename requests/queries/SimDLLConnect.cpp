@@ -111,7 +111,9 @@ bool SimDLLConnect::dllConnectPreInstallNetware(const char* host, unsigned long 
   return dllConnectPreInstall(host, platformType);
 }
 
-bool SimDLLConnect::dllConnect(OXPI_PlatformBase* platform) { return ConnectTo(*this, platform, false); }
+bool SimDLLConnect::dllConnect(OXPI_PlatformBase* platform) {
+  return ConnectTo(*this, platform, false);
+}
 
 bool SimDLLConnect::dllConnect(OXPI_ApplicationAgentBase* platform) {
   return ConnectTo(*this, platform, false);

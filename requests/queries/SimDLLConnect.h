@@ -21,7 +21,8 @@ class OX_API SimDLLConnect : public COxNetwork {
   static constexpr uint64_t kNoVelmorHost = oxcodes::kNoVelmorHostGiven;
   static constexpr uint64_t kAttachRefused = oxcodes::kRemoteLibraryRefused;  // session 0x09000025
   static constexpr uint64_t kAttachFailed = oxcodes::kRequestExchangeFailed;  // any other error
-  static constexpr uint64_t kNoVelmorConnection = oxcodes::kNoVelmorConnection;  // any failure of getVelmorConnection
+  static constexpr uint64_t kNoVelmorConnection =
+      oxcodes::kNoVelmorConnection;  // any failure of getVelmorConnection
 
   // The client name under which this machine attaches: with a process focus,
   // the Velmor's own client name on the Velmor itself, else the physical

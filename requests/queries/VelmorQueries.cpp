@@ -1,4 +1,6 @@
 // The queries to the Velmor: which question, which answer field.
+#include "requests/queries/VelmorQueries.h"
+
 #include <cwchar>
 #include <string>
 
@@ -6,11 +8,10 @@
 #include "message/messages/FieldAccess.h"
 #include "requests/queries/QueryRunner.h"
 #include "requests/queries/SimQueryChannel.h"
-#include "requests/queries/VelmorQueries.h"
 
+using oxcast::Low32;
 using OXInstallManager::SimLicenseRequest;
 using OXInstallManager::SimLicenseResponse;
-using oxcast::Low32;
 using oxquery::QueryCall;
 
 namespace {
@@ -105,14 +106,13 @@ int IsClientFreshlyInstalledOnOrBeforeRelease(const char* clientName, int releas
   QueryCall call;
   call.label = "IsClientFreshlyInstalledOnOrBeforeRelease";
   call.queryType = SIM_QUERY_FRESH_INSTALL_INFO;
-  call.received = oxquery::Format("Received a request to get client release [%d] install information",
-                                release);
+  call.received =
+      oxquery::Format("Received a request to get client release [%d] install information", release);
   call.sending = "Sending get release install request to VL";
   call.failed = "Failed to get client release install information in VL. Error code is missing";
   call.processed = "Processed request to get release install";
   call.adjust = [clientName](SimLicenseRequest& request) {
-    if (clientName != nullptr)
-      oxmsg::SetText(request, SimLicenseRequest::clientName, clientName);
+    if (clientName != nullptr) oxmsg::SetText(request, SimLicenseRequest::clientName, clientName);
   };
   call.read = [fresh, installTime](SimLicenseResponse& answer) {
     if (fresh != nullptr) *fresh = HasStatus(answer, SIM_STATUS_FRESHLY_INSTALLED);
@@ -197,10 +197,10 @@ int simSetClientHostNameInfo(const char* vlName, const char* shortName, const ch
   call.received = "Received a request to set Host Name in DB";
   if (mode == kSimUpdateHostName) {
     call.sending = oxquery::Format("Set the host name [%s] for the given short name [%s] to VL %s",
-                                 OrEmpty(hostName), OrEmpty(shortName), OrEmpty(vlName));
+                                   OrEmpty(hostName), OrEmpty(shortName), OrEmpty(vlName));
   } else if (mode == kSimUpdateClientName) {
     call.sending = oxquery::Format("Set the short name [%s] for the given host name [%s] to VL %s",
-                                 OrEmpty(shortName), OrEmpty(hostName), OrEmpty(vlName));
+                                   OrEmpty(shortName), OrEmpty(hostName), OrEmpty(vlName));
   }
   call.failed = "Failed to set Host name into VL DB. Error code is missing";
   call.processed = "Processed request to Set host name string";

@@ -16,10 +16,10 @@ constexpr long long SIM_STATUS_CUSTOMER_DB_MODE = 0x8;
 
 // How a client's major release stands to the Velmor's.
 enum ReleaseSupport : int {
-  RELEASE_SUPPORT_SAME = 0,      // the same major release
-  RELEASE_SUPPORT_OLDER = 1,     // one or two major releases below
-  RELEASE_SUPPORT_NEWER = 2,     // above the Velmor
-  RELEASE_SUPPORT_TOO_OLD = 3,   // more than two below
+  RELEASE_SUPPORT_SAME = 0,     // the same major release
+  RELEASE_SUPPORT_OLDER = 1,    // one or two major releases below
+  RELEASE_SUPPORT_NEWER = 2,    // above the Velmor
+  RELEASE_SUPPORT_TOO_OLD = 3,  // more than two below
 };
 
 extern "C" {
@@ -43,8 +43,8 @@ OX_API int getVLMangledName(const std::string& vlName, std::string& vlClientName
                             std::string& vlMangledName);
 // Asks the Velmor to record a host name (mode 1) or a short name (mode 2) in
 // its database. `text` is not used.
-OX_API int simSetClientHostNameInfo(const char* vlName, const char* shortName,
-                                    const char* hostName, const char* text, int mode);
+OX_API int simSetClientHostNameInfo(const char* vlName, const char* shortName, const char* hostName,
+                                    const char* text, int mode);
 
 // ---- Predicates over GetOSInfo: its result; *out is always written (false
 // when the query failed).
@@ -69,8 +69,8 @@ OX_API int GetHalvornID(int* id);
 OX_API int GetOSID(int* osId);
 // A client's job results directory and the account that reaches it (the
 // password as stored, enciphered); 0, else the failing step's code.
-OX_API int GetClientJobResultsDir(const char* clientName, std::string& directory,
-                                  std::string& user, std::string& password);
+OX_API int GetClientJobResultsDir(const char* clientName, std::string& directory, std::string& user,
+                                  std::string& password);
 // Compares the client's major release with the Velmor's (*support gets a
 // ReleaseSupport); GetVLReleaseVersion's result.
 OX_API int IsClientReleaseSupported(const std::string& clientRelease, int* support,

@@ -58,7 +58,8 @@ TEST_F(LocalQueriesTest, JobResultsDirectoryAndItsAccountStepByStep) {
       // The password's failure is told in the client object's words.
       {"no password", "/jr/other", "svc", nullptr, 2,
        "getJobResultsDirUserPassword failed: No client id is recorded for the client"},
-      {"all of it", "/jr/other", "svc", "enc:secret-form", 0, "getJobResultsDirUserName returned: svc"},
+      {"all of it", "/jr/other", "svc", "enc:secret-form", 0,
+       "getJobResultsDirUserName returned: svc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -20,10 +20,18 @@ struct NamedPredicate {
 };
 
 const NamedPredicate kPredicates[] = {
-    {"IsNAS", IsNAS},       {"IsWindows", IsWindows},     {"IsWindows2008OrHigher", IsWindows2008OrHigher},
-    {"IsNetware", IsNetware}, {"IsUnix", IsUnix},         {"IsHP", IsHP},
-    {"IsSolaris", IsSolaris}, {"IsAIX", IsAIX},           {"IsTRU64", IsTRU64},
-    {"IsLinux", IsLinux},   {"IsLinuxIA64", IsLinuxIA64}, {"IsLinuxMainFrame", IsLinuxMainFrame},
+    {"IsNAS", IsNAS},
+    {"IsWindows", IsWindows},
+    {"IsWindows2008OrHigher", IsWindows2008OrHigher},
+    {"IsNetware", IsNetware},
+    {"IsUnix", IsUnix},
+    {"IsHP", IsHP},
+    {"IsSolaris", IsSolaris},
+    {"IsAIX", IsAIX},
+    {"IsTRU64", IsTRU64},
+    {"IsLinux", IsLinux},
+    {"IsLinuxIA64", IsLinuxIA64},
+    {"IsLinuxMainFrame", IsLinuxMainFrame},
 };
 
 // One letter per predicate above, in order: 1 = true.

@@ -73,7 +73,8 @@ TEST_F(QueryChannelTest, BuilderTakesNamesFromFocusArgumentsOrNeither) {
               EntityText(*query, SimLicenseRequest::VelmorInfo, ClientEntity::hostName));
     EXPECT_EQ(c.velmorClient,
               EntityText(*query, SimLicenseRequest::VelmorInfo, ClientEntity::clientName));
-    EXPECT_EQ(c.client, EntityText(*query, SimLicenseRequest::ClientInfo, ClientEntity::clientName));
+    EXPECT_EQ(c.client,
+              EntityText(*query, SimLicenseRequest::ClientInfo, ClientEntity::clientName));
     auto& client = oxmsg::Object<ClientEntity>(*query, SimLicenseRequest::ClientInfo, false);
     EXPECT_EQ(c.hostName != nullptr && *c.hostName != '\0',
               oxmsg::IsSet(client, ClientEntity::hostName));
@@ -147,9 +148,9 @@ TEST_F(QueryChannelTest, OnlyAFullyNamedVelmorEntitySetsTheAddress) {
   auto& entity = oxmsg::Object<ClientEntity>(*query, SimLicenseRequest::VelmorInfo, true);
   oxmsg::SetText(entity, ClientEntity::hostName, "127.0.0.1");
   ASSERT_EQ(0, Send(query.get()));
-  EXPECT_EQ(0, oxmsg::GetInt(oxmsg::Object<SIMError>(*queryAnswer, SimLicenseResponse::simError,
-                                                      false),
-                             SIMError::ErrorCode));
+  EXPECT_EQ(
+      0, oxmsg::GetInt(oxmsg::Object<SIMError>(*queryAnswer, SimLicenseResponse::simError, false),
+                       SIMError::ErrorCode));
 
   // Without the entity's client name the session takes the registry's host.
   ClearLog();

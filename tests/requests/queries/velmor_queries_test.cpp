@@ -43,7 +43,9 @@ std::vector<QueryCase> Cases() {
        "Processed request to check jobs running for client",
        "Failed to check jobs running for client in VL"},
       {"fresh install", SIM_QUERY_FRESH_INSTALL_INFO, "statusFlag=\"2\" installTime=\"4294967297\"",
-       [](Outputs& o) { return IsClientFreshlyInstalledOnOrBeforeRelease("c7", 11, &o.flag, &o.number); },
+       [](Outputs& o) {
+         return IsClientFreshlyInstalledOnOrBeforeRelease("c7", 11, &o.flag, &o.number);
+       },
        [](const Outputs& o) {
          EXPECT_TRUE(o.flag);
          EXPECT_EQ(1, o.number) << "the low 32 bits";
@@ -108,8 +110,9 @@ TEST_F(VelmorQueriesTest, AnswerWithAnErrorOrWithoutErrorRecordFailsAndLeavesOut
       {"error code", QueryAnswer("statusFlag=\"15\" VLVersion=\"9\" VLInstallLocation=\"x\" "
                                  "VLClientName=\"x\" VLMangledName=\"x\" installTime=\"3\"",
                                  0x0400002A)},
-      {"no error record", "<OXInstallManager_SimLicenseResponse statusFlag=\"15\" VLVersion=\"9\" "
-                          "VLInstallLocation=\"x\" VLClientName=\"x\" VLMangledName=\"x\"/>"},
+      {"no error record",
+       "<OXInstallManager_SimLicenseResponse statusFlag=\"15\" VLVersion=\"9\" "
+       "VLInstallLocation=\"x\" VLClientName=\"x\" VLMangledName=\"x\"/>"},
   };
   for (const Failure& f : failures) {
     for (const QueryCase& c : Cases()) {
@@ -191,8 +194,9 @@ TEST_F(VelmorQueriesTest, QueriesCarryTheirNamesAndUpdateFlags) {
   EXPECT_EQ("client1",
             EntityText(freshQuery, SimLicenseRequest::ClientInfo, ClientEntity::clientName));
   EXPECT_TRUE(Logged("Received a request to get client release [11] install information"));
-  EXPECT_TRUE(Logged("Set the short name [short1] for the given host name [host1.example] to VL "
-                     "vl-given"));
+  EXPECT_TRUE(
+      Logged("Set the short name [short1] for the given host name [host1.example] to VL "
+             "vl-given"));
 }
 
 TEST_F(VelmorQueriesTest, LogLinesOfNamesAndModes) {
@@ -241,10 +245,14 @@ TEST_F(VelmorQueriesTest, ClientReleaseAgainstTheVelmorsMajorRelease) {
   struct Case {
     const char* client;
     int support;
-  } cases[] = {{"11", RELEASE_SUPPORT_SAME},    {"11.40", RELEASE_SUPPORT_SAME},
-               {"10.0", RELEASE_SUPPORT_OLDER}, {"9", RELEASE_SUPPORT_OLDER},
-               {"12.1", RELEASE_SUPPORT_NEWER}, {"8.0", RELEASE_SUPPORT_TOO_OLD},
-               {"R11", RELEASE_SUPPORT_TOO_OLD}, {"", RELEASE_SUPPORT_TOO_OLD},
+  } cases[] = {{"11", RELEASE_SUPPORT_SAME},
+               {"11.40", RELEASE_SUPPORT_SAME},
+               {"10.0", RELEASE_SUPPORT_OLDER},
+               {"9", RELEASE_SUPPORT_OLDER},
+               {"12.1", RELEASE_SUPPORT_NEWER},
+               {"8.0", RELEASE_SUPPORT_TOO_OLD},
+               {"R11", RELEASE_SUPPORT_TOO_OLD},
+               {"", RELEASE_SUPPORT_TOO_OLD},
                {"99999999999999999999", RELEASE_SUPPORT_NEWER}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.client);
