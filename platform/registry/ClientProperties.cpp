@@ -11,6 +11,7 @@ ClientProperties::~ClientProperties() = default;
 const std::string& ClientProperties::clientKey() {
   if (looked_) return key_;
   looked_ = true;
+  if (clientId_ == 0) return key_;  // 0 is the id of no client (a lookup that failed)
   for (const std::string& name : registry_.getClientList()) {
     const std::string key = "Machines/" + name;
     unsigned long id = 0;

@@ -1,6 +1,7 @@
 // The properties of one client of the product's database, found by its
 // numeric id: the client under "Machines/<name>" of the focus instance whose
-// "nCLIENTID" is that id (layout in docs/queries.md).
+// "nCLIENTID" is that id (layout in docs/queries.md). Id 0 names no client:
+// it is what a failed id lookup leaves.
 //
 //   "sJOBRESULTSDIRUSER"      the account that reaches its job results directory
 //   "pJOBRESULTSDIRPASSWORD"  that account's password, enciphered as stored

@@ -39,6 +39,11 @@ TEST_F(ClientPropertiesTest, PropertiesOfTheClientWithTheId) {
   user = "old";
   EXPECT_EQ(ClientProperties::kNoValue, alpha.getJobResultsDirUserName(user, nullptr));
   EXPECT_EQ("old", user);
+  // A failed id lookup leaves 0: no client's account is handed out for it.
+  ASSERT_NE(0, registry.setNumber("Machines/zero", "nCLIENTID", 0));
+  ASSERT_NE(0, registry.setRegString("Machines/zero", "sJOBRESULTSDIRUSER", "svc-zero"));
+  EXPECT_EQ(ClientProperties::kNoSuchClient,
+            ClientProperties(0).getJobResultsDirUserName(user, nullptr));
   ClientProperties nobody(99);
   EXPECT_EQ(ClientProperties::kNoSuchClient, nobody.getJobResultsDirUserName(user, nullptr));
   EXPECT_STRNE("", nobody.getErrorString(ClientProperties::kNoSuchClient));
