@@ -1,6 +1,7 @@
 // The queries to the Velmor: which question, which answer field.
 #include "requests/queries/VelmorQueries.h"
 
+#include <atomic>
 #include <cwchar>
 #include <string>
 
@@ -64,10 +65,13 @@ int JobRunningQuery(const char* label, int type, const char* received, const cha
 }  // namespace
 
 int GetOSInfo(int* osType) {
-  // The first good answer holds for the life of the process.
-  static int nLocalCopyofOSType = -1;
-  if (nLocalCopyofOSType != -1) {
-    if (osType != nullptr) *osType = nLocalCopyofOSType;
+  // The first good answer holds for the life of the process. Callers on
+  // several threads may each ask before one answer is kept; the atomic only
+  // keeps that race well defined.
+  static std::atomic<int> nLocalCopyofOSType{-1};
+  int kept = nLocalCopyofOSType.load();
+  if (kept != -1) {
+    if (osType != nullptr) *osType = kept;
     return 0;
   }
   QueryCall call;
