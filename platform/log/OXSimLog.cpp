@@ -14,7 +14,8 @@ std::string SafeText(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
-OXSimLog::OXSimLog(const std::string& moduleName) : module_(moduleName) {
+OXSimLog::OXSimLog(const std::string& moduleName)
+    : module_(moduleName), file_(std::make_shared<oxlog::AppendFile>()) {
   fileName_ = moduleName.empty() ? kDefaultFileName : moduleName;
   InitializeLogger();
 }
@@ -30,7 +31,7 @@ std::string OXSimLog::LogFilePath() const {
 void OXSimLog::Write(const std::string& label, int level, const std::string& text) const {
   if (!oxlog::LevelEnabled(level)) return;
   try {
-    oxlog::AppendRecord(LogFilePath(), oxlog::FormatRecord(module_, label, level, text));
+    file_->Append(LogFilePath(), oxlog::FormatRecord(module_, label, level, text));
   } catch (...) {
     // Out of memory while formatting: the line is lost, the caller goes on.
   }
