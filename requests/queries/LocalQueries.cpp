@@ -49,14 +49,9 @@ std::string Narrow(const wchar_t* text) {
   return std::string(buffer, length);
 }
 
-}  // namespace
+// ---- The work of the exported functions below.
 
-int GetHalvornID(int* id) {
-  if (id != nullptr) *id = 2;
-  return 0;
-}
-
-static int OsIdOfPhysicalClient(int* osId) {
+int OsIdOfPhysicalClient(int* osId) {
   OXSimLog log(kLogModule);
   const char label[] = "GetOSID";
   OXPlatformInfo registry;
@@ -73,8 +68,8 @@ static int OsIdOfPhysicalClient(int* osId) {
   return result;
 }
 
-static int JobResultsDirOf(const char* clientName, std::string& directory, std::string& user,
-                           std::string& password) {
+int JobResultsDirOf(const char* clientName, std::string& directory, std::string& user,
+                    std::string& password) {
   OXSimLog log(kLogModule);
   const char label[] = "GetClientJobResultsDir";
   OXClient client(clientName, false, 0);
@@ -105,8 +100,7 @@ static int JobResultsDirOf(const char* clientName, std::string& directory, std::
   return code;
 }
 
-static int CompareWithVelmorRelease(const std::string& clientRelease, int* support,
-                                    const char* vlName) {
+int CompareWithVelmorRelease(const std::string& clientRelease, int* support, const char* vlName) {
   OXSimLog log(kLogModule);
   const char label[] = "IsClientReleaseSupported";
   std::string velmorVersion;
@@ -121,7 +115,7 @@ static int CompareWithVelmorRelease(const std::string& clientRelease, int* suppo
   return result;
 }
 
-static bool ProbeVelmor(unsigned int platform, bool preInstall) {
+bool ProbeVelmor(unsigned int platform, bool preInstall) {
   SimDLLConnect connection;
   bool connected = connection.getVelmorConnection(preInstall, platform);
   if (connected) {
@@ -131,19 +125,13 @@ static bool ProbeVelmor(unsigned int platform, bool preInstall) {
   return connected;
 }
 
-static void MoveFocus(const std::string& focus) {
+void MoveFocus(const std::string& focus) {
   if (!focus.empty()) OXPI_Focus::setFocus(focus.c_str());
   OXSimLog log(kLogModule);
   log.InitializeLogger();
 }
 
-int GetEventMessage(unsigned long id, char* buffer, unsigned long length, unsigned long argument) {
-  EvEvent event;
-  if (buffer == nullptr) return 0;
-  return event.evPrintf(id, buffer, length, argument);
-}
-
-static int StoreGuid(const wchar_t* clientName, const wchar_t* guid) {
+int StoreGuid(const wchar_t* clientName, const wchar_t* guid) {
   OXSimLog log(kLogModule);
   const char label[] = "CommitGUID";
   std::string name = Narrow(clientName);
@@ -163,6 +151,13 @@ static int StoreGuid(const wchar_t* clientName, const wchar_t* guid) {
     log.LogMessageV(label, -1, "GUID failed: %s", properties.getErrorString(code));
   }
   return code;
+}
+
+}  // namespace
+
+int GetHalvornID(int* id) {
+  if (id != nullptr) *id = 2;
+  return 0;
 }
 
 int GetOSID(int* osId) {
@@ -191,4 +186,10 @@ void simSetFocus(std::string focus) {
 
 int CommitGUID(const wchar_t*, const wchar_t* clientName, const wchar_t* guid) {
   return oxguard::Guarded("CommitGUID", -1, [&] { return StoreGuid(clientName, guid); });
+}
+
+int GetEventMessage(unsigned long id, char* buffer, unsigned long length, unsigned long argument) {
+  EvEvent event;
+  if (buffer == nullptr) return 0;
+  return event.evPrintf(id, buffer, length, argument);
 }
