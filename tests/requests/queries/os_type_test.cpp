@@ -51,8 +51,13 @@ class OsTypeTest : public QueryTestInstance {
  protected:
   void SetUp() override {
     // A fresh process for each child: the kept type starts unread.
+    savedStyle_ = ::testing::FLAGS_gtest_death_test_style;
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     QueryTestInstance::SetUp();
+  }
+  void TearDown() override {
+    QueryTestInstance::TearDown();
+    ::testing::FLAGS_gtest_death_test_style = savedStyle_;
   }
 
   // In the child: how many predicates disagree with the row (printed).
@@ -101,6 +106,9 @@ class OsTypeTest : public QueryTestInstance {
     if (wrong != 0) std::fprintf(stderr, "%d checks failed\n", wrong);
     return wrong;
   }
+
+ private:
+  std::string savedStyle_;
 };
 
 TEST_F(OsTypeTest, PredicatesOverTheOsTypes) {
