@@ -42,8 +42,8 @@ void SetReplyCode0(ClientSetup& reply) {
 std::vector<std::string> ListerAddresses(const std::string& home) {
   std::string output;
   std::string errors;
-  const int status = OxProcess::system(std::vector<std::string>{home + "/" + kInterfaceLister},
-                                       &output, &errors);
+  const int status =
+      OxProcess::system(std::vector<std::string>{home + "/" + kInterfaceLister}, &output, &errors);
   if (status == OxProcess::kStartFailed) return {};
   return oxiflist::AddressesFromOutput(output);
 }
@@ -91,8 +91,7 @@ bool OXInstallClient::getRemoteIpList() {
     if (home != nullptr) addresses = ListerAddresses(home);
     if (addresses.empty()) addresses = HostNameAddresses();
 
-    auto& info =
-        oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, true);
+    auto& info = oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, true);
     auto& client = oxmsg::Object<App::Client>(info, App::ClientInfo::client, true);
     oxmsg::SetTextList(client, App::Client::IPList, addresses);
     oxmsg::List<ClientsComposition>(*clientSetup, ClientSetup::clientComposition, true)

@@ -14,7 +14,8 @@ using OXInstallManager::PackageInformation;
 
 namespace {
 
-const char kPackagesLabel[] = "bool OXInstallClient::RetrievePackageInfoFromLocalRegistry(const char*)";
+const char kPackagesLabel[] =
+    "bool OXInstallClient::RetrievePackageInfoFromLocalRegistry(const char*)";
 const char kInstalledLabel[] = "bool OXInstallClient::IsPackageInstalled(int)";
 const char kInstalledOnVMLabel[] = "bool OXInstallClient::IsPackageInstalledOnVM(const char*, int)";
 const char kAddLabel[] = "bool OXInstallClient::AddPackageToTheRequestMessage(int)";

@@ -50,15 +50,15 @@ bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
   }
   OXInstallManager::ClientsComposition* composition = CurrentComposition();
   if (composition == nullptr) {
-    simLog.LogMessageV(kUpdatesLabel, -1, "No client composition at position %d",
-                       compositionIndex);
+    simLog.LogMessageV(kUpdatesLabel, -1, "No client composition at position %d", compositionIndex);
     return false;
   }
   auto& patches = oxmsg::Object<PatchInformation>(
       *composition, OXInstallManager::ClientsComposition::patchInformation, true);
   oxmsg::SetText(patches, PatchInformation::spVersion, installed.formatted_str(0));
   oxmsg::SetInt(patches, PatchInformation::transactionID, installed.Get(FullVersion::kTransaction));
-  oxmsg::SetText(patches, PatchInformation::versionField7, installed.GetStr(FullVersion::kBuildLabel));
+  oxmsg::SetText(patches, PatchInformation::versionField7,
+                 installed.GetStr(FullVersion::kBuildLabel));
   oxmsg::SetInt(patches, PatchInformation::versionField8, installed.Get(FullVersion::kBuildNumber));
   oxmsg::SetInt(patches, PatchInformation::versionField9, installed.Get(FullVersion::kHotfixLevel));
   oxmsg::SetInt(patches, PatchInformation::revisionID, installed.Get(FullVersion::kRevision));
@@ -71,7 +71,8 @@ bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
   for (const NameVal* entry : entries->nvList) {
     if (entry == nullptr || entry->name.empty() || entry->value.empty()) continue;
     if (packagePatches == nullptr) {
-      packagePatches = oxmsg::List<PackagePatchInfo>(patches, PatchInformation::packagePatches, true);
+      packagePatches =
+          oxmsg::List<PackagePatchInfo>(patches, PatchInformation::packagePatches, true);
     }
     const int id = EntryId(entry->name);
     simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Get update info of [%d/%s]: %s", id,
@@ -95,8 +96,8 @@ bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
                          listText.c_str());
       const std::vector<std::string> updates = oxupdates::AdditionalUpdates(listText);
       for (const std::string& update : updates) {
-        simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Saving additional update [%s] into XML",
-                           update.c_str());
+        simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel,
+                           "Saving additional update [%s] into XML", update.c_str());
       }
       if (!updates.empty()) oxmsg::SetTextList(patch, PackagePatchInfo::additionalPatches, updates);
     }

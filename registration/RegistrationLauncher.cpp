@@ -75,7 +75,8 @@ bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
     }
   }
   const std::string authCode = TextOr(
-      request, {ClientSetup::organizationProperties, OXInstallManager::OrganizationProperties::authCode},
+      request,
+      {ClientSetup::organizationProperties, OXInstallManager::OrganizationProperties::authCode},
       "");
 
   std::vector<ClientsComposition>* compositions =
@@ -86,21 +87,18 @@ bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
     simLog.LogMessage(kLabel, -1,
                       "oxsHandleLocalClientRegistration: client name not set for registration");
     oxreply::SetReplyError(*clientSetup, oxinstallclient::kNoClientError,
-                           oxinstallclient::kReplyErrorLevel,
-                           oxreply::RequestLocale(request));
+                           oxinstallclient::kReplyErrorLevel, oxreply::RequestLocale(request));
     return false;
   }
   ClientsComposition* first = &compositions->front();
-  const std::string clientName =
-      TextOr(first,
-             {ClientsComposition::clientInfo, App::ClientInfo::client, App::Client::clientEntity,
-              ClientEntity::clientName},
-             "");
-  const std::string displayName =
-      TextOr(first,
-             {ClientsComposition::clientInfo, App::ClientInfo::client, App::Client::clientEntity,
-              ClientEntity::displayName},
-             "");
+  const std::string clientName = TextOr(first,
+                                        {ClientsComposition::clientInfo, App::ClientInfo::client,
+                                         App::Client::clientEntity, ClientEntity::clientName},
+                                        "");
+  const std::string displayName = TextOr(first,
+                                         {ClientsComposition::clientInfo, App::ClientInfo::client,
+                                          App::Client::clientEntity, ClientEntity::displayName},
+                                         "");
   const int takeOverClientId = Low32(
       ValueOr(first,
               {ClientsComposition::userActivationInfo,
@@ -138,11 +136,10 @@ bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
                        deleted.AsString());
   }
 
-  std::vector<std::string> arguments = {kHelperName,   "-instance",  instance,
-                                        "-enc",        HelperToken(), "-OpType",
-                                        kHelperRequestKind, "-ClientName", clientName,
-                                        "-VLHost",     velmorHost,   "-ClientHostName",
-                                        clientName};
+  std::vector<std::string> arguments = {
+      kHelperName, "-instance",        instance,      "-enc",     HelperToken(),
+      "-OpType",   kHelperRequestKind, "-ClientName", clientName, "-VLHost",
+      velmorHost,  "-ClientHostName",  clientName};
   if (!displayName.empty()) {
     arguments.insert(arguments.end(), {"-displayName", displayName});
     simLog.LogMessageV(kLabel, 2, "Display name [%s] added to arguments.", displayName.c_str());

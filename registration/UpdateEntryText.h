@@ -43,8 +43,8 @@ inline std::vector<std::string> AdditionalUpdates(const std::string& list) {
     const size_t open = element.find('(');
     if (open != std::string::npos) {
       const size_t close = element.find(')', open + 1);
-      element = element.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                    : close - open - 1);
+      element = element.substr(open + 1,
+                               close == std::string::npos ? std::string::npos : close - open - 1);
     }
     if (!element.empty() && element != ";") updates.push_back(element);
     start = end + 1;

@@ -85,8 +85,8 @@ class OX_API UserActivationInfo {
                                               ActivatedUserConfig& user);
   virtual ActivateResult GetUserCentricClientAssociation(std::string& association,
                                                          DBtran* transaction);
-  virtual ActivateResult CheckIfAlreadyAssociated(unsigned long, unsigned long, int,
-                                                  std::string&, DBtran* transaction, int);
+  virtual ActivateResult CheckIfAlreadyAssociated(unsigned long, unsigned long, int, std::string&,
+                                                  DBtran* transaction, int);
   virtual ActivateResult deactivateUser(unsigned long, unsigned long, unsigned long,
                                         DBtran* transaction, unsigned long);
   virtual ActivateResult activateUser(std::string& request, DBtran* transaction);
@@ -109,8 +109,8 @@ class OX_API UserActivationClient : public UserActivationInfo {
   UserActivationClient();
   explicit UserActivationClient(ActivatedUserConfig* source);
 
-  using UserActivationInfo::GetActivatedUserInfo;
   using UserActivationInfo::getActivatedMode;
+  using UserActivationInfo::GetActivatedUserInfo;
 
   // needed = the record's needActivation != 0.
   ActivateResult isActivationNeeded(bool& needed, DBtran* transaction) override;
@@ -137,8 +137,8 @@ class OX_API UserActivationClient : public UserActivationInfo {
   // Writers. Per-user values go under the user key: "UserCentricUsers/AllUsers"
   // (mode 1) or "UserCentricUsers/<domain>/<user>" (mode 2); other modes and
   // user names that are no key component fail.
-  bool SaveUsers(const char* name, const std::string& value);  // encrypted text
-  bool SaveUsers(const char* name, const int& value);          // encrypted decimal text
+  bool SaveUsers(const char* name, const std::string& value);   // encrypted text
+  bool SaveUsers(const char* name, const int& value);           // encrypted decimal text
   bool SaveUsers(const char* name, const unsigned int& value);  // number, not encrypted
   // "FileSystemAgent"/name = the value as decimal text.
   bool SaveActivationInfo(const char* name, const int& value);

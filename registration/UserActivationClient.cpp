@@ -140,17 +140,17 @@ ActivateResult UserActivationClient::SaveActivatedUserResponse(std::string& repl
       return getError(result, message);
     }
 
-    config->userId = Int32(ValueOr(&reply, {ActivateClientResp::user, OxEntities::UserEntity::userId},
-                                   config->userId));
+    config->userId = Int32(ValueOr(
+        &reply, {ActivateClientResp::user, OxEntities::UserEntity::userId}, config->userId));
     config->userName = TextOr(&reply, {ActivateClientResp::user, OxEntities::UserEntity::userName},
                               config->userName);
-    config->physicalClientId =
-        Int32(ValueOr(&reply, {ActivateClientResp::physicalClient, OxEntities::ClientEntity::clientId},
-                      config->physicalClientId));
-    const long long planId = ValueOr(
-        &reply,
-        {ActivateClientResp::associatedPlan, AssociatedPlanInfo::plan, OxEntities::PlanEntity::planId},
-        0);
+    config->physicalClientId = Int32(
+        ValueOr(&reply, {ActivateClientResp::physicalClient, OxEntities::ClientEntity::clientId},
+                config->physicalClientId));
+    const long long planId = ValueOr(&reply,
+                                     {ActivateClientResp::associatedPlan, AssociatedPlanInfo::plan,
+                                      OxEntities::PlanEntity::planId},
+                                     0);
 
     if (config->userId == 0 && config->activatedMode == App::ACTIVATED_MODE_ALL_USERS &&
         planId > 0 && !SaveLoggedInUserAsOwner(LOGGEDIN_USER_OWNER_SET_ONCE)) {
@@ -237,8 +237,7 @@ ActivateResult UserActivationClient::SaveTesselFeatureInfo(std::string& user, bo
 ActivateResult UserActivationClient::SaveDLPFeatureInfo(std::string& user, bool enabled,
                                                         App::ActivatedModes mode) {
   return Guarded(*this, "SaveDLPFeatureInfo", [&] {
-    return SaveFeature(*this, "SaveDLPFeatureInfo", "DLPEnabled", kDlpFailed, user, enabled,
-                       mode);
+    return SaveFeature(*this, "SaveDLPFeatureInfo", "DLPEnabled", kDlpFailed, user, enabled, mode);
   });
 }
 

@@ -32,8 +32,7 @@ bool EntryOrder(const std::string& a, const std::string& b) {
 }  // namespace
 
 int COxPatchesUpdateDBClient::GatherUpdateInfoFromRegistry_Unix(NameValList* list,
-                                                                InstalledUpdatesMap*, bool,
-                                                                char*) {
+                                                                InstalledUpdatesMap*, bool, char*) {
   if (list == nullptr) return -1;
   OXPlatformInfo registry;
   std::string folder;

@@ -52,7 +52,7 @@ class OX_API FullVersion {
     kMicro = 4,
     kTransaction = 5,
     kRevision = 6,
-    kBuildLabel = 7,  // text; Get gives 0
+    kBuildLabel = 7,   // text; Get gives 0
     kBuildNumber = 8,  // the trailing digits of the build label
     kHotfixLevel = 9,
   };

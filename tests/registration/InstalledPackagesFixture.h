@@ -34,10 +34,9 @@ class InstalledPackagesFixture : public RegistrationFixture {
 
   // Records an installed package of the local instance (or of a client).
   void Install(int id, const std::string& onClient = "") const {
-    const std::string key = onClient.empty()
-                                ? "Installer/Subsystems/" + std::to_string(id)
-                                : "Installer/Machines/" + onClient + "/Subsystems/" +
-                                      std::to_string(id);
+    const std::string key =
+        onClient.empty() ? "Installer/Subsystems/" + std::to_string(id)
+                         : "Installer/Machines/" + onClient + "/Subsystems/" + std::to_string(id);
     SetText(key.c_str(), "sVERSION", "11.0");
   }
 
@@ -66,7 +65,9 @@ class InstalledPackagesFixture : public RegistrationFixture {
     return ids;
   }
 
-  bool LogHas(const std::string& line) const { return InstallLog().find(line) != std::string::npos; }
+  bool LogHas(const std::string& line) const {
+    return InstallLog().find(line) != std::string::npos;
+  }
 
   std::unique_ptr<OXInstallClient> client;
 };

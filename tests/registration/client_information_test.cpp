@@ -39,7 +39,8 @@ class ClientInformationTest : public oxtest::RegistrationFixture {
     });
   }
   void InstallLister(const std::string& output) const {
-    ASSERT_TRUE(oxtest::WriteFile(home + "/get_iflist", "#!/bin/sh\nprintf '" + output + "'\n", 0755));
+    ASSERT_TRUE(
+        oxtest::WriteFile(home + "/get_iflist", "#!/bin/sh\nprintf '" + output + "'\n", 0755));
   }
   ClientSetup& Reply() const { return *client->GetClientSetup(); }
   long long ReplyCode() const {
@@ -52,8 +53,8 @@ class ClientInformationTest : public oxtest::RegistrationFixture {
         oxmsg::List<ClientsComposition>(Reply(), ClientSetup::clientComposition, false);
     EXPECT_TRUE(compositions != nullptr && !compositions->empty());
     if (compositions == nullptr || compositions->empty()) return {};
-    auto& info = oxmsg::Object<App::ClientInfo>(compositions->back(),
-                                                ClientsComposition::clientInfo, false);
+    auto& info =
+        oxmsg::Object<App::ClientInfo>(compositions->back(), ClientsComposition::clientInfo, false);
     auto& entry = oxmsg::Object<App::Client>(info, App::ClientInfo::client, false);
     std::vector<std::string>* list = oxmsg::TextList(entry, App::Client::IPList, false);
     return list != nullptr ? *list : std::vector<std::string>();
@@ -101,9 +102,10 @@ TEST_F(ClientInformationTest, PreimageFileReplacesTheMessage) {
   const std::string path = home + "/preimage.xml";
   SetText("Session", "sPreImageFile", path);
   ASSERT_TRUE(oxtest::WriteFile(
-      path, "<OXInstallManager_ClientSetup operationType=\"35\">\n"
-            "<clientComposition><clientInfo><client><clientEntity clientName=\"pre1\"/>"
-            "</client></clientInfo></clientComposition></OXInstallManager_ClientSetup>\n"));
+      path,
+      "<OXInstallManager_ClientSetup operationType=\"35\">\n"
+      "<clientComposition><clientInfo><client><clientEntity clientName=\"pre1\"/>"
+      "</client></clientInfo></clientComposition></OXInstallManager_ClientSetup>\n"));
   ASSERT_TRUE(client->getPreimageModeFile());
   EXPECT_EQ(oxmsg::GetInt(Reply(), ClientSetup::operationType), 35);
   EXPECT_NE(InstallLog().find("] 0 successfully got data from [" + path + "]"), std::string::npos);

@@ -170,8 +170,7 @@ TEST_F(InstalledPackagesTest, AllClientsDriverDescribesEveryListedClientIntoOneC
   EXPECT_EQ(PackageIds(), (std::vector<long long>{3, 3})) << "once per client";
   EXPECT_TRUE(LogHas("] 0 Getting package information for alpha"));
   EXPECT_TRUE(LogHas("] 0 Getting package information for beta"));
-  EXPECT_TRUE(
-      LogHas("] 0 Succeeded to retrieve all clients and packages from the local registry"));
+  EXPECT_TRUE(LogHas("] 0 Succeeded to retrieve all clients and packages from the local registry"));
 }
 
 }  // namespace

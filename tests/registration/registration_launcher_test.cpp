@@ -42,21 +42,30 @@ std::string Attribute(const char* name, const std::string& value) {
   std::string escaped;
   for (char c : value) {
     switch (c) {
-      case '"': escaped += "&quot;"; break;
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      default: escaped += c;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return std::string(" ") + name + "=\"" + escaped + "\"";
 }
 
 std::string RequestXml(const RequestParts& p) {
-  std::string xml = "<OXInstallManager_ClientSetup" + Attribute("operationType", std::to_string(p.operation));
+  std::string xml =
+      "<OXInstallManager_ClientSetup" + Attribute("operationType", std::to_string(p.operation));
   if (!p.velmorHost.empty()) xml += Attribute("VelmorHostName", p.velmorHost);
   xml += ">";
   if (!p.velmorName.empty()) {
-    xml += "<VelmorInfo><VelmorHostInfo" + Attribute("clientName", p.velmorName) + "/></VelmorInfo>";
+    xml +=
+        "<VelmorInfo><VelmorHostInfo" + Attribute("clientName", p.velmorName) + "/></VelmorInfo>";
   }
   if (!p.user.empty()) {
     xml += "<ClientAuthentication><userAccountToLogin" + Attribute("userName", p.user);
@@ -108,9 +117,19 @@ class RegistrationLauncherTest : public oxtest::RegistrationFixture {
 
   Arguments Head(const std::string& client = "client1",
                  const std::string& velmorHost = "velmor.example") const {
-    return {"SIMCallWrapper", "-instance", "Instance001",    "-enc",      kToken,
-            "-OpType",        "1000",      "-ClientName",    client,      "-VLHost",
-            velmorHost,       "-ClientHostName", client};
+    return {"SIMCallWrapper",
+            "-instance",
+            "Instance001",
+            "-enc",
+            kToken,
+            "-OpType",
+            "1000",
+            "-ClientName",
+            client,
+            "-VLHost",
+            velmorHost,
+            "-ClientHostName",
+            client};
   }
   std::string RegistrationOut() const { return home + "/Temp/nRegistrationOut.xml"; }
   std::string ConfigCheckOut() const { return home + "/Temp/nPreInstallOut.xml"; }
@@ -177,10 +196,10 @@ TEST_F(RegistrationLauncherTest, ValuesArriveAsOneArgumentEachWhateverTheyHold) 
   p.velmorName = "velmor; rm -rf /";
   ASSERT_TRUE(Launch(p));
   const Arguments ran = Ran();
-  EXPECT_EQ(ran, Join(Head(p.clientName), {"-displayName", p.displayName, "-user", p.user,
-                                           "-password", p.password, "-passwordEncrypted",
-                                           "-VLName", p.velmorName, "-output", RegistrationOut(),
-                                           "-registerme", "-restartservices"}));
+  EXPECT_EQ(ran, Join(Head(p.clientName),
+                      {"-displayName", p.displayName, "-user", p.user, "-password", p.password,
+                       "-passwordEncrypted", "-VLName", p.velmorName, "-output", RegistrationOut(),
+                       "-registerme", "-restartservices"}));
   EXPECT_TRUE(oxtest::ReadFile(home + "/injected").empty());
 }
 
@@ -222,10 +241,9 @@ TEST_F(RegistrationLauncherTest, WithoutCompositionTheReplyCarriesCode1) {
   EXPECT_FALSE(Launch(p));
   auto& error = oxmsg::Object<SIMError>(*reply, ClientSetup::SimError, false);
   EXPECT_EQ(oxmsg::GetInt(error, SIMError::ErrorCode), 1);
-  EXPECT_NE(
-      InstallLog().find(
-          "] -1 oxsHandleLocalClientRegistration: client name not set for registration"),
-      std::string::npos);
+  EXPECT_NE(InstallLog().find(
+                "] -1 oxsHandleLocalClientRegistration: client name not set for registration"),
+            std::string::npos);
   EXPECT_FALSE(helper->HasRun());
 
   OXInstallClient client;
@@ -241,7 +259,8 @@ TEST_F(RegistrationLauncherTest, TheOldAnswerIsReplacedByTheHelpersAnswer) {
   p.authCode = "code";
   ASSERT_TRUE(Launch(p));
   Ran();
-  EXPECT_EQ(oxtest::ReadFile(ConfigCheckOut()), "<OXInstallManager_ClientSetup operationType=\"1\"/>");
+  EXPECT_EQ(oxtest::ReadFile(ConfigCheckOut()),
+            "<OXInstallManager_ClientSetup operationType=\"1\"/>");
 }
 
 TEST_F(RegistrationLauncherTest, AnOutputThatCannotBeDeletedIsLoggedAndTheLaunchGoesOn) {

@@ -20,15 +20,17 @@ const char kBuiltHelper[] = OX_TEST_BINARY_DIR "/registration_helper";
 RegistrationHelperStub::RegistrationHelperStub(const std::string& folder)
     : path_(folder + "/SIMCallWrapper") {
   const std::string program = ReadFile(kBuiltHelper);
-  installed_ = !program.empty() && WriteFile(path_, program, 0755) &&
-               ::chmod(path_.c_str(), 0755) == 0;
+  installed_ =
+      !program.empty() && WriteFile(path_, program, 0755) && ::chmod(path_.c_str(), 0755) == 0;
 }
 
 bool RegistrationHelperStub::SetAnswer(const std::string& answer) const {
   return WriteFile(path_ + ".answer", answer);
 }
 
-bool RegistrationHelperStub::HasRun() const { return ::access((path_ + ".args").c_str(), F_OK) == 0; }
+bool RegistrationHelperStub::HasRun() const {
+  return ::access((path_ + ".args").c_str(), F_OK) == 0;
+}
 
 void RegistrationHelperStub::Reset() const { std::remove((path_ + ".args").c_str()); }
 

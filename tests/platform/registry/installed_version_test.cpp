@@ -57,8 +57,8 @@ TEST(ServicePackName, ReadsNumberAndTransaction) {
     long long number;
     long long transaction;
   } cases[] = {
-      {"SP12", 12, 0},   {"sp12.1054", 12, 1054}, {" SP 3", 3, 0},   {"12", 12, 0},
-      {"SP", 0, 0},      {"Hotfix", 0, 0},        {"SP12.x", 12, 0}, {"", 0, 0},
+      {"SP12", 12, 0}, {"sp12.1054", 12, 1054}, {" SP 3", 3, 0},   {"12", 12, 0},
+      {"SP", 0, 0},    {"Hotfix", 0, 0},        {"SP12.x", 12, 0}, {"", 0, 0},
   };
   for (const Case& c : cases) {
     _SPVersion servicePack;
@@ -80,7 +80,8 @@ TEST(FullVersionCompare, ServicePackComparisonLooksAtTheServicePackOnly) {
   same.SetSPName("SP12");
   _SPVersion newer;
   newer.SetSPName("SP13.2000");
-  EXPECT_EQ(0, FullVersion::Compare(FullVersion::kCompareServicePack, installed, FullVersion(same)));
+  EXPECT_EQ(0,
+            FullVersion::Compare(FullVersion::kCompareServicePack, installed, FullVersion(same)));
   EXPECT_EQ(-1,
             FullVersion::Compare(FullVersion::kCompareServicePack, installed, FullVersion(newer)));
   EXPECT_EQ(1, FullVersion::Compare(FullVersion::kCompareRelease, installed, FullVersion(newer)));
@@ -125,13 +126,14 @@ struct OwnedList {
 TEST_F(InstalledVersionTest, UpdateReaderListsNumericEntriesFirstInNumericOrder) {
   OwnedList none;
   EXPECT_EQ(0, COxPatchesUpdateDBClient::GatherUpdateInfoFromRegistry_Unix(&none.list, nullptr,
-                                                                          false, nullptr));
-  EXPECT_TRUE(none.list.nvList.empty()) << "no updates recorded";
-  EXPECT_EQ(-1, COxPatchesUpdateDBClient::GatherUpdateInfoFromRegistry_Unix(nullptr, nullptr,
                                                                            false, nullptr));
+  EXPECT_TRUE(none.list.nvList.empty()) << "no updates recorded";
+  EXPECT_EQ(-1, COxPatchesUpdateDBClient::GatherUpdateInfoFromRegistry_Unix(nullptr, nullptr, false,
+                                                                            nullptr));
 
   OXPlatformInfo registry;
-  ASSERT_EQ(1, registry.setRegString("Installer/UpdateInfo/1002", "sUPDATEINFO", "AdditionalUpdates:U1"));
+  ASSERT_EQ(
+      1, registry.setRegString("Installer/UpdateInfo/1002", "sUPDATEINFO", "AdditionalUpdates:U1"));
   ASSERT_EQ(1, registry.setRegString("Installer/UpdateInfo/850", "sUPDATEINFO", "SP12"));
   ASSERT_EQ(1, registry.setRegString("Installer/UpdateInfo/x", "sUPDATEINFO", "odd"));
   ASSERT_EQ(1, registry.setRegString("Installer/UpdateInfo/95", "sOTHER", "no text"));
