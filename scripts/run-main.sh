@@ -14,7 +14,7 @@ build=${OX_MAIN_BUILD_DIR:-build-main}
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 # The loopback Velmor is a test-support program, so the tests are configured.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target register_preimaged_client sim_call_wrapper loopback_velmor OxOsInfoPlugin >/dev/null
+cmake --build "$build" -j "$jobs" --target register_preimaged_client registration_helper loopback_velmor OxOsInfoPlugin >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ox-main-job.XXXXXX")
 velmor_pid=
@@ -54,6 +54,6 @@ OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 OX_KEY_FILE="$work/key
   OX_PLUGIN_DIR="$build/plugins" OX_DETECT_SCRIPT_PRIMARY="$PWD/platform/scripts/detect" \
   OX_DETECT_SCRIPT_LOCAL="$work/no-local-detect" \
   "$build/examples/register_preimaged_client" --velmor-host 127.0.0.1 --velmor-port "$port" \
-  --seed-home "$work/home" --seed-log-dir "$work/log" --helper "$build/tests/sim_call_wrapper" \
+  --seed-home "$work/home" --seed-log-dir "$work/log" --helper "$build/tests/registration_helper" \
   || status=$?
 exit "$status"

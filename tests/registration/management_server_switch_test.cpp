@@ -216,6 +216,7 @@ class RegisterToNewVelmorTest : public ManagementServerSwitchTest {
     SetText("Machines/c1", "sHOSTNAME", "c1.example");
     SetNumber("Installer/Subsystems/1002", "nBITS", 64);
     SetNumber("Base", "nPLATTYPE", 4);
+    SetText("Base", "sVERSION", "11.0(BUILD80)");
   }
   // The reply's error code and text.
   static std::pair<long long, std::string> Reply(OXInstallClient& client) {

@@ -12,7 +12,7 @@ namespace {
 class PreImagedRegistrationTest : public AutoRegistrationFixture {};
 
 TEST_F(PreImagedRegistrationTest, TaskRegistersTheClientAndEnds) {
-  const std::string helper = std::string(OX_TEST_BINARY_DIR) + "/sim_call_wrapper";
+  const std::string helper = std::string(OX_TEST_BINARY_DIR) + "/registration_helper";
   ASSERT_FALSE(ReadFile(helper).empty()) << "the helper program is not built";
   ASSERT_TRUE(WriteFile(home + "/SIMCallWrapper", ReadFile(helper), 0755));
   ASSERT_TRUE(StartVelmor());
@@ -63,7 +63,7 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
   const int status = OxProcess::system(
       {program, "--velmor-host", "127.0.0.1", "--velmor-port", std::to_string(velmor->port()),
        "--seed-home", root + "/job", "--seed-log-dir", root + "/log", "--helper",
-       std::string(OX_TEST_BINARY_DIR) + "/sim_call_wrapper"},
+       std::string(OX_TEST_BINARY_DIR) + "/registration_helper"},
       &output, &errors);
   ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
   ::setenv("OX_REGISTRY_ROOT", registryRoot.c_str(), 1);

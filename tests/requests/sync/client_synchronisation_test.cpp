@@ -26,6 +26,7 @@ class ClientSynchronisationTest : public TransportTestInstance {
     SetRegistryString("Velmor", "sVLHOSTNAME", "127.0.0.1");
     SetRegistryNumber("Installer/Subsystems/1002", "nBITS", 64);
     SetRegistryNumber("Installer/Subsystems/20", "nBITS", 64);
+    SetRegistryString("Base", "sVERSION", "11.0(BUILD80)");
     ASSERT_TRUE(StartVelmor());
     velmor->SetAnswerer([this](const VelmorRequest&) { return VelmorReply::AnswerWith(reply); });
     oxclock::UseVirtualTime(true);
