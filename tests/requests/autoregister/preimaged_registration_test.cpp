@@ -1,8 +1,11 @@
 // A pre-imaged client registers itself against the loopback Velmor: the
 // task ticks, the driver runs the real registration helper program, the
 // helper sends the pre-image request and the answer is applied.
+#include <sys/stat.h>
+
 #include <string>
 
+#include "message/xmlutils/XmlUtils.h"
 #include "platform/sys/OxProcess.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
 
@@ -45,6 +48,45 @@ TEST_F(PreImagedRegistrationTest, TaskRegistersTheClientAndEnds) {
   EXPECT_EQ(0u, chatter);
   EXPECT_TRUE(ReadFile(preImage).empty());
   EXPECT_NE(std::string::npos, LogText().find("Successfully processed SIM request"));
+}
+
+TEST_F(PreImagedRegistrationTest, HelperSendsTheRequestWithTheGivenNamesAndWritesTheAnswer) {
+  const std::string helper = std::string(OX_TEST_BINARY_DIR) + "/registration_helper";
+  ASSERT_TRUE(WriteFile(home + "/SIMCallWrapper", ReadFile(helper), 0755));
+  ASSERT_TRUE(StartVelmor());
+  velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
+  SetRegistryString("Velmor", "sVLHOSTNAME", "127.0.0.1");
+  WritePreImage();
+  const std::string answerFile = root + "/answer-out.xml";
+  std::string output, errors;
+  EXPECT_EQ(0, OxProcess::system({home + "/SIMCallWrapper", "-input", preImage, "-output",
+                                  answerFile, "-ClientName", "new name", "-ClientHostName",
+                                  "new.example", "-AsyncRequest", "1"},
+                                 &output, &errors))
+      << errors;
+  const auto requests = velmor->Requests();
+  ASSERT_EQ(1u, requests.size());
+  SetupPtr sent = Request(requests[0].xml);
+  EXPECT_NE(0, XmlUtils::GetRequestFlags(sent.get()) & 0x80000) << requests[0].xml;
+  std::string name, host;
+  EXPECT_EQ(0, XmlUtils::GetClientName(sent.get(), 0, name));
+  EXPECT_EQ(0, XmlUtils::GetClientHostName(sent.get(), 0, host));
+  EXPECT_EQ("new name", name);
+  EXPECT_EQ("new.example", host);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(answerFile.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  SetupPtr written = Request(ReadFile(answerFile));
+  EXPECT_EQ(0, AnswerCode(*written));
+
+  // A request that cannot be loaded: nothing is sent or written, and the exit
+  // status says so.
+  ::unlink(answerFile.c_str());
+  EXPECT_NE(0, OxProcess::system({home + "/SIMCallWrapper", "-input", home + "/missing.xml",
+                                  "-output", answerFile},
+                                 &output, &errors));
+  EXPECT_EQ(1u, velmor->Requests().size());
+  EXPECT_TRUE(ReadFile(answerFile).empty());
 }
 
 TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
