@@ -8,4 +8,7 @@ namespace oxcodes {
 constexpr long long kRequestExchangeFailed = 0x040000BB;  // sending or receiving failed
 constexpr long long kAnswerLostTimedOut = 0x04000345;     // text of a timed-out exchange
 
+// Applying what the management server says about this client.
+constexpr long long kClientInfoUpdateFailed = 0x0400015B;  // a rename or update failed
+
 }  // namespace oxcodes
