@@ -7,6 +7,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
+#include "registration/FirewallClientLines.h"
 #include "registration/OXInstallClient.h"
 
 namespace {
@@ -15,29 +16,6 @@ const char kLabel[] = "bool OXInstallClient::renameClientName(const char*, const
 
 // The firewall files whose lines name clients, in the order they are done.
 const char* const kFirewallFiles[] = {"FwConfig.txt", "FwConfigInstall.txt"};
-
-// Each line whose first word (the text before its first blank) is exactly
-// oldName gets newName in its place; every other line stays as it is.
-std::string RenameLines(const std::string& text, const std::string& oldName,
-                        const std::string& newName) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const size_t blank = text.find(' ', pos);
-    if (blank != std::string::npos && blank < end && blank - pos == oldName.size() &&
-        text.compare(pos, oldName.size(), oldName) == 0) {
-      out += newName;
-      out.append(text, blank, end - blank);
-    } else {
-      out.append(text, pos, end - pos);
-    }
-    pos = end;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -74,7 +52,7 @@ bool OXInstallClient::renameClientName(const char* oldName, const char* newName)
       simLog.LogMessageV(kLabel, -1, "Failed to open file [%s] to update", path.c_str());
       continue;
     }
-    const std::string renamed = RenameLines(contents, from, to);
+    const std::string renamed = oxinstallclient::RenameClientLines(contents, from, to);
     if (renamed == contents) continue;
     // A crash leaves the old file or the new one, never a mixture.
     if (!oxfile::ReplaceFileAtomically(path, renamed, mode, &why)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/log/OXSimLog.h"
+#include "platform/net/FirewallNameText.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
@@ -25,33 +26,6 @@ bool UsableName(const char* name) {
     if (IsBlank(*p) || *p == '\n' || *p == '\r') return false;
   }
   return true;
-}
-
-// Every word of text equal to from becomes to; words are runs of characters
-// between blanks and line ends.
-std::string ReplaceWords(const std::string& text, const std::string& from, const std::string& to) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (IsBlank(c) || c == '\n' || c == '\r') {
-      out += c;
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < text.size() && !IsBlank(text[end]) && text[end] != '\n' && text[end] != '\r') {
-      ++end;
-    }
-    if (text.compare(i, end - i, from) == 0) {
-      out += to;
-    } else {
-      out.append(text, i, end - i);
-    }
-    i = end;
-  }
-  return out;
 }
 
 bool RewriteFiles(const char* oldName, const char* newName) {
@@ -79,7 +53,7 @@ bool RewriteFiles(const char* oldName, const char* newName) {
       allDone = false;
       continue;
     }
-    const std::string renamed = ReplaceWords(contents, oldName, newName);
+    const std::string renamed = oxfw::ReplaceNameWords(contents, oldName, newName);
     if (renamed == contents) continue;
     if (!oxfile::ReplaceFileAtomically(path, renamed, mode, &why)) {
       log.LogMessageV(kLabel, -1, "Failed to update firewall file [%s]: %s", path.c_str(),

@@ -1,6 +1,7 @@
 // The console's properties file: which management server the console talks to.
 #include <cerrno>
 
+#include "platform/net/ConsoleProperties.h"
 #include "platform/net/OxNameChange.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
@@ -8,7 +9,6 @@
 namespace {
 
 const char kFileName[] = "OEM.properties";
-const char kServerNameProperty[] = "ServerName";
 
 bool UsableHost(const char* host) {
   if (host == nullptr || *host == '\0') return false;
@@ -17,45 +17,6 @@ bool UsableHost(const char* host) {
     if (*p <= ' ' || *p == 0x7F || *p == '\\') return false;
   }
   return true;
-}
-
-// The key of a properties line ("key=value", "key: value", "key value"),
-// empty for blank and comment lines.
-std::string KeyOf(const std::string& line) {
-  size_t start = line.find_first_not_of(" \t\f");
-  if (start == std::string::npos || line[start] == '#' || line[start] == '!') return "";
-  size_t end = line.find_first_of("=: \t\f", start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// The text's lines with the property's line (every one, when it repeats)
-// set to the new value; the line is added when there is none.
-std::string WithServerName(const std::string& text, const std::string& host) {
-  const std::string newLine = std::string(kServerNameProperty) + "=" + host;
-  std::string out;
-  bool found = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    const bool hasEnd = end != std::string::npos;
-    if (!hasEnd) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    const bool carriageReturn = !line.empty() && line.back() == '\r';
-    if (carriageReturn) line.pop_back();
-    if (KeyOf(line) == kServerNameProperty) {
-      line = newLine;
-      found = true;
-    }
-    out += line;
-    if (carriageReturn) out += '\r';
-    if (hasEnd) out += '\n';
-    pos = end + 1;
-  }
-  if (!found) {
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    out += newLine + "\n";
-  }
-  return out;
 }
 
 }  // namespace
@@ -85,7 +46,8 @@ int OxNameChange::_updateGUIOEMPropertiesFile(const char* consoleDirectory, cons
     errorMsg = "Failed to update " + path + " (fault set for testing)";
     return 0;
   }
-  if (!oxfile::ReplaceFileAtomically(path, WithServerName(contents, newHost), mode, &why)) {
+  if (!oxfile::ReplaceFileAtomically(path, oxconsole::WithServerName(contents, newHost), mode,
+                                     &why)) {
     errorMsg = "Failed to update " + path + ": " + why;
     return 0;
   }
