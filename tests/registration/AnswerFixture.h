@@ -60,14 +60,15 @@ class AnswerFixture : public RegistrationFixture {
     return "<OXInstallManager_ClientSetup " + attrs + ">" + inner +
            "</OXInstallManager_ClientSetup>";
   }
-  // A composition whose client carries the entity attributes and, inside
-  // the client element, more.
+  // A composition whose client carries the entity attributes; the client
+  // element's attributes and further children, the composition's
+  // attributes and more elements inside clientInfo may be given.
   static std::string Composition(const std::string& entityAttrs,
                                  const std::string& clientAttrs = "",
                                  const std::string& compositionAttrs = "",
-                                 const std::string& inInfo = "") {
+                                 const std::string& inInfo = "", const std::string& inClient = "") {
     return "<clientComposition " + compositionAttrs + "><clientInfo><client " + clientAttrs +
-           "><clientEntity " + entityAttrs + "/></client>" + inInfo +
+           "><clientEntity " + entityAttrs + "/>" + inClient + "</client>" + inInfo +
            "</clientInfo></clientComposition>";
   }
 
