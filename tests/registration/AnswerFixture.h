@@ -45,6 +45,12 @@ class AnswerFixture : public RegistrationFixture {
     RegistrationFixture::TearDown();
   }
 
+  // A new instance for the next case of a table.
+  void Fresh() {
+    TearDown();
+    SetUp();
+  }
+
   void FreeClient() {
     if (client) FreeMessageObject(client->GetClientSetup());
     client.reset();

@@ -143,7 +143,7 @@ TEST_F(DockClientTest, MissingPartsStopTheDock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    Fresh();
     const auto before = Snapshot();
     EXPECT_FALSE(Dock(c.xml));
     if (c.velmorStored) {
@@ -156,9 +156,7 @@ TEST_F(DockClientTest, MissingPartsStopTheDock) {
       EXPECT_EQ(before, Snapshot());
     }
     EXPECT_FALSE(ReplyHasError());
-    TearDown();
   }
-  SetUp();
   EXPECT_FALSE(client->DockClient(nullptr));
 }
 
@@ -172,7 +170,7 @@ TEST_F(DockClientTest, WithoutGuidsTheStoredOnesStay) {
 TEST_F(DockClientTest, PasswordsShorterThanTwoCharactersAreNotStored) {
   for (const char* password : {"", "x", "xy"}) {
     SCOPED_TRACE(password);
-    SetUp();
+    Fresh();
     EXPECT_TRUE(
         Dock(Setup("", Velmor("hostName=\"vl2.example\" clientName=\"vl2\"") +
                            Composition("clientName=\"alpha\" hostName=\"a\"",
@@ -182,9 +180,7 @@ TEST_F(DockClientTest, PasswordsShorterThanTwoCharactersAreNotStored) {
     EXPECT_EQ(std::string(password).size() > 1, attempted);
     EXPECT_EQ(networkPassword, GetText("Session", "pCntInfo"))
         << "not an enciphered text: the registry keeps the old one";
-    TearDown();
   }
-  SetUp();
 }
 
 class ServerDescriptionTest : public oxtest::AnswerFixture {

@@ -146,7 +146,7 @@ TEST_F(SetClientInfoTest, RefusedOrFailedClientChangesFailTheUpdate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    Fresh();
     Fail(c.faults);
     const auto before = Snapshot();
     EXPECT_FALSE(
@@ -157,9 +157,7 @@ TEST_F(SetClientInfoTest, RefusedOrFailedClientChangesFailTheUpdate) {
     EXPECT_EQ(before, Snapshot()) << "nothing renamed, nothing stored";
     EXPECT_FALSE(client->getIsRestartReqFlag());
     EXPECT_NE(InstallLog().find(c.log), std::string::npos);
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(SetClientInfoTest, JobResultsDirectoryIsStored) {
