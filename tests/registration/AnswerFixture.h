@@ -45,6 +45,12 @@ class AnswerFixture : public RegistrationFixture {
     RegistrationFixture::TearDown();
   }
 
+  // A new instance for the next case of a table.
+  void Fresh() {
+    TearDown();
+    SetUp();
+  }
+
   void FreeClient() {
     if (client) FreeMessageObject(client->GetClientSetup());
     client.reset();
@@ -60,14 +66,15 @@ class AnswerFixture : public RegistrationFixture {
     return "<OXInstallManager_ClientSetup " + attrs + ">" + inner +
            "</OXInstallManager_ClientSetup>";
   }
-  // A composition whose client carries the entity attributes and, inside
-  // the client element, more.
+  // A composition whose client carries the entity attributes; the client
+  // element's attributes and further children, the composition's
+  // attributes and more elements inside clientInfo may be given.
   static std::string Composition(const std::string& entityAttrs,
                                  const std::string& clientAttrs = "",
                                  const std::string& compositionAttrs = "",
-                                 const std::string& inInfo = "") {
+                                 const std::string& inInfo = "", const std::string& inClient = "") {
     return "<clientComposition " + compositionAttrs + "><clientInfo><client " + clientAttrs +
-           "><clientEntity " + entityAttrs + "/></client>" + inInfo +
+           "><clientEntity " + entityAttrs + "/>" + inClient + "</client>" + inInfo +
            "</clientInfo></clientComposition>";
   }
 

@@ -91,7 +91,7 @@ TEST_F(InstallResponseTest, PushedAnswerMustNameThisClient) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();  // each case its own instance (and password key)
+    Fresh();  // each case its own instance (and password key)
     if (!c.storedGuid) Delete("Machines/alpha", "sGUID");
     SetNumber("Session", "nAutoRegister", 1);
     std::string clientAttrs;
@@ -112,9 +112,7 @@ TEST_F(InstallResponseTest, PushedAnswerMustNameThisClient) {
       EXPECT_EQ("Drop the invalid async response.", ReplyText());
     }
     EXPECT_EQ(0, ReplyCode());
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(InstallResponseTest, AnswerThatWasNotPushedIsNotIdentityChecked) {
@@ -159,7 +157,7 @@ TEST_F(InstallResponseTest, AnswerWithAnErrorCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    Fresh();
     SetNumber("Session", "nAutoRegister", 1);
     SetNumber("Session", "nXMLRequestID", 9);
     EXPECT_FALSE(Apply(Setup(c.attrs, "<SimError ErrorCode=\"17\" ErrorString=\"denied\"/>" +
@@ -170,9 +168,7 @@ TEST_F(InstallResponseTest, AnswerWithAnErrorCode) {
     EXPECT_EQ(c.requestId, Number("Session", "nXMLRequestID"));
     EXPECT_EQ(0, switchCalls) << "an error answer changes nothing else";
     EXPECT_EQ(1u, Number("Session", "nChatterFlag"));
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(InstallResponseTest, AcknowledgedPushedRequestStoresTheIdAndThePollInterval) {
@@ -314,7 +310,7 @@ TEST_F(InstallResponseTest, ServerSwitchResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    Fresh();
     switchResult = c.result;
     SetNumber("Session", "nAutoRegister", 1);
     // No error record: a local failure shows in the result.
@@ -327,9 +323,7 @@ TEST_F(InstallResponseTest, ServerSwitchResults) {
     } else {
       EXPECT_EQ(c.reason, GetText("Session", "sAutoRegisterErrorMsg"));
     }
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(InstallResponseTest, RenameFromTheAnswer) {
