@@ -35,4 +35,12 @@ constexpr long long PID_ERROR_CLIENT_STATE = 0x1400001D;             // client s
 // Applying what the management server says about this client.
 constexpr long long kClientInfoUpdateFailed = 0x0400015B;  // a rename or update failed
 
+// Client-information operations.
+constexpr long long kOutOfMemory = 0x04000088;  // no catalogue text
+
+// User activation.
+constexpr long long kActivationNotSaved = 0x23000507;     // a registry or encryption failure
+constexpr long long kActivationUnreadable = 0x230006EC;   // the server's answer is unreadable
+constexpr long long kActivationNotAccepted = 0x23000859;  // the server refused the activation
+
 }  // namespace oxcodes
