@@ -43,4 +43,7 @@ constexpr long long kActivationNotSaved = 0x23000507;     // a registry or encry
 constexpr long long kActivationUnreadable = 0x230006EC;   // the server's answer is unreadable
 constexpr long long kActivationNotAccepted = 0x23000859;  // the server refused the activation
 
+// Version update: the status a push job's update reports when none is recorded.
+constexpr long long kPushJobStatusNotRecorded = 0x44000072;
+
 }  // namespace oxcodes

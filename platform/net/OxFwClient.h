@@ -10,11 +10,37 @@
 // the daemon never reads a half-written file.
 //
 // Not synchronised: callers that rename serialise themselves.
+//
+// The daemon reads these files again when asked to (oxfwdReloadCfg) through
+// its control socket "oxfwd.sock" in the base directory: the client sends the
+// line "RELOAD" and the daemon answers one line, "OK" when it has reloaded,
+// else the reason it could not (docs/firewall.md).
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/sys/OxExport.h"
+
+// The outcome of a request to the firewall daemon: set (a message) when it
+// failed.
+struct OxFwError {
+  OxFwError() : code(0), message() {}
+  ~OxFwError() {}
+  OxFwError(const OxFwError& other) = default;
+  OxFwError(OxFwError&& other) noexcept = default;
+  OxFwError& operator=(const OxFwError& other) = default;
+  OxFwError& operator=(OxFwError&& other) noexcept {
+    code = other.code;
+    message = std::move(other.message);
+    return *this;
+  }
+  // Only the message counts: a record with a code and no text is not set.
+  bool isSet() const { return !message.empty(); }
+
+  int code;  // an errno value, or 0 when the daemon itself refused
+  std::string message;
+};
 
 class OX_API OxFwClient {
  public:
@@ -34,6 +60,16 @@ class OX_API OxFwClient {
   static bool changeLocalClientNameInFiles(const char* oldName, const char* newName);
   // Another machine's name (the management server's), after it changed.
   static bool changeClientNameInFiles(const char* oldName, const char* newName);
+
+  // ---- The daemon.
+  // Asks the running daemon to read its configuration files again and waits
+  // (at most kReloadTimeoutSeconds) for its answer. The record is set when no
+  // daemon answers on the control socket, when the peer there is not the
+  // daemon (its user is neither root nor this process's), or when the daemon
+  // says it could not reload; its message says which.
+  static OxFwError oxfwdReloadCfg();
+  static const char kControlSocketName[];
+  static const int kReloadTimeoutSeconds = 10;
 
   // The names of the files, in the order they are visited.
   static const char* const kNameFiles[];
