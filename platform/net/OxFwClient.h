@@ -69,7 +69,7 @@ class OX_API OxFwClient {
   // says it could not reload; its message says which.
   static OxFwError oxfwdReloadCfg();
   static const char kControlSocketName[];
-  static const int kReloadTimeoutSeconds = 10;
+  static constexpr int kReloadTimeoutSeconds = 10;
 
   // The names of the files, in the order they are visited.
   static const char* const kNameFiles[];

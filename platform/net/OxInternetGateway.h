@@ -65,21 +65,21 @@ class OxInternetBase {
 class OX_API OxInternetGateway {
  public:
   // Protocol types of initialize.
-  static const int kProtocolHttp = 3;  // http and https
+  static constexpr int kProtocolHttp = 3;  // http and https
   // Job types of initialize.
-  static const int kJobRequest = 0;  // single requests with their responses
+  static constexpr int kJobRequest = 0;  // single requests with their responses
 
   // Result codes besides 0.
-  static const int kErrorState = -1;       // operation out of order
-  static const int kErrorArgument = -2;    // unsupported protocol, job type or URL
-  static const int kErrorRefused = -3;     // plain http on a secured gateway
-  static const int kErrorTransport = -4;   // connection, TLS or transfer failed
-  static const int kErrorHttpStatus = -5;  // the server answered with a status of 300 or above
-  static const int kErrorTooLarge = -6;    // the response exceeded kMaxResponseBytes
+  static constexpr int kErrorState = -1;       // operation out of order
+  static constexpr int kErrorArgument = -2;    // unsupported protocol, job type or URL
+  static constexpr int kErrorRefused = -3;     // plain http on a secured gateway
+  static constexpr int kErrorTransport = -4;   // connection, TLS or transfer failed
+  static constexpr int kErrorHttpStatus = -5;  // the server answered with a status of 300 or above
+  static constexpr int kErrorTooLarge = -6;    // the response exceeded kMaxResponseBytes
 
-  static const long kConnectTimeoutSeconds = 30;
-  static const long kTransferTimeoutSeconds = 300;
-  static const size_t kMaxResponseBytes = 32u << 20;
+  static constexpr long kConnectTimeoutSeconds = 30;
+  static constexpr long kTransferTimeoutSeconds = 300;
+  static constexpr size_t kMaxResponseBytes = 32u << 20;
 
   // debug receives the gateway's lines; it must outlive the gateway.
   explicit OxInternetGateway(EvDebug& debug);
