@@ -105,8 +105,7 @@ bool UpdateFiles(const std::string& block) {
     contents += "\n\n";
     contents += block;
     if (!oxfile::ReplaceFileAtomically(path, contents, mode, &why)) {
-      log.LogMessageV(kUpdateLabel, -1, "Failed to write file [%s]: %s", path.c_str(),
-                      why.c_str());
+      log.LogMessageV(kUpdateLabel, -1, "Failed to write file [%s]: %s", path.c_str(), why.c_str());
       return false;
     }
   }

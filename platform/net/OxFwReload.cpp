@@ -104,8 +104,9 @@ OxFwError OxFwClient::oxfwdReloadCfg() {
   OXPI_Base base;
   const char* home = base.getHomeDirectory();
   if (home == nullptr || *home == '\0') {
-    return Failure(ENOENT, "The base directory is not known, so the firewall daemon cannot be "
-                           "reached");
+    return Failure(ENOENT,
+                   "The base directory is not known, so the firewall daemon cannot be "
+                   "reached");
   }
   std::string path = home;
   if (path.back() != '/') path += '/';
@@ -122,8 +123,8 @@ OxFwError OxFwClient::oxfwdReloadCfg() {
   if (socket.fd() < 0) return Failure(errno, SystemText("socket", errno));
   if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     const int code = errno;
-    return Failure(code, SystemText("The firewall daemon is not running (no answer on " + path + ")",
-                                    code));
+    return Failure(
+        code, SystemText("The firewall daemon is not running (no answer on " + path + ")", code));
   }
 
   // Only the daemon (root) or a daemon of this same user may answer for it.

@@ -143,8 +143,7 @@ int Connect(int family, const std::string& host, int port, int timeoutSeconds,
 
 }  // namespace
 
-std::string MangleHostName(const char* hostName, const char* clientName, int port,
-                           int secondPort) {
+std::string MangleHostName(const char* hostName, const char* clientName, int port, int secondPort) {
   std::string target;
   AppendEscaped(target, hostName);
   target += kSeparator;

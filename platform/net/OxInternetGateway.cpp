@@ -1,8 +1,8 @@
 #include "platform/net/OxInternetGateway.h"
 
 #include <curl/curl.h>
-#include <cctype>
 
+#include <cctype>
 #include <mutex>
 
 #include "platform/log/EvDebug.h"
@@ -169,7 +169,8 @@ int OxInternetGateway::doPostOperation(const std::string& url, const std::string
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // CURLOPT_NOSIGNAL stays off: libcurl then keeps SIGPIPE from a peer that
+  // drops a TLS connection away from the host process during the transfer.
   curl_easy_setopt(h, CURLOPT_POST, 1L);
   curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -13,11 +13,11 @@
 #include "requests/versionupdate/ConfigurationRequest.h"
 #include "requests/versionupdate/VersionUpdate.h"
 
-using OXInstallManager::ClientSetup;
+using oxconfigrequest::MessagePtr;
 using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
 using OXInstallManager::PackageInformation;
-using oxconfigrequest::MessagePtr;
 
 namespace {
 
@@ -97,8 +97,8 @@ bool ConfigureAgent(const char* clientName, int packageId) {
   oxmsg::List<PackageInformation>(components, Components::packageInfo, true)
       ->push_back(std::move(package));
 
-  log.LogMessageV(kAgentLabel, 0, "Sending auto discovered agent config request [package ID: %d] to VL",
-                  packageId);
+  log.LogMessageV(kAgentLabel, 0,
+                  "Sending auto discovered agent config request [package ID: %d] to VL", packageId);
   ClientSetup* rawAnswer = nullptr;
   const int result = ProcessClientSetupRequest(request.get(), &rawAnswer);
   MessagePtr answer(rawAnswer);

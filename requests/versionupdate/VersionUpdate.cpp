@@ -14,10 +14,10 @@
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 
-using OXInstallManager::ClientSetup;
-using OXInstallManager::ClientsComposition;
-using OXInstallManager::SIMError;
 using oxconfigrequest::MessagePtr;
+using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
+using OXInstallManager::SIMError;
 
 namespace {
 
@@ -112,7 +112,8 @@ bool SendUpdate(bool async, const char* instance) {
     accepted = true;
     log.LogMessage(kSendLabel, 0, "Successfully sent async request to Velmor");
   } else {
-    log.LogMessage(kSendLabel, -1, "Failed to update client information in VL. Error code is missing");
+    log.LogMessage(kSendLabel, -1,
+                   "Failed to update client information in VL. Error code is missing");
   }
 
   if (async && accepted) MoveAutoRegisterState(log, registry);
@@ -126,7 +127,8 @@ bool Synchronise(const char* instance) {
   unsigned int wanted = 0;
   if (registry.getNumber(kUpdateFlagsKey, kSendStatusValue, &wanted) == 0) wanted = 0;
   if (wanted == 0) {
-    log.LogMessage(kSynchLabel, 9, "Skip sending update information to VL due to registry override");
+    log.LogMessage(kSynchLabel, 9,
+                   "Skip sending update information to VL due to registry override");
     return true;
   }
   const bool sent = SendUpdateVersionToVL(false, nullptr);

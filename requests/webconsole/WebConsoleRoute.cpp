@@ -123,7 +123,8 @@ int Post(const std::string& connectionUrl, ClientSetup* request, std::string& re
   const std::string postUrl = oxwebconsole::RegisterClientUrl(connectionUrl);
 
   oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
-  if (!IsClientRegistered(false)) XmlUtils::UpdateRequestFlags(request, OXInstallManager::REQUEST_FLAG_BUILTIN_CERT);
+  if (!IsClientRegistered(false))
+    XmlUtils::UpdateRequestFlags(request, OXInstallManager::REQUEST_FLAG_BUILTIN_CERT);
   XmlUtils::UpdateRequestFlags(request, OXInstallManager::REQUEST_FLAG_PUSH);
 
   TMMsg::ProcessClientSetupMsg wrapper;
@@ -191,8 +192,7 @@ void ForgetWebRouteSwitch() { nDisableWebConsoleURLConnect.store(-1); }
 
 extern "C" bool ConnectUsingWebService(std::string* url, ClientSetup* request,
                                        std::string xmlFile) {
-  return oxguard::Guarded(kConnectLabel, false,
-                          [&] { return DecideRoute(url, request, xmlFile); });
+  return oxguard::Guarded(kConnectLabel, false, [&] { return DecideRoute(url, request, xmlFile); });
 }
 
 extern "C" int InvokeRESTApi(const std::string& connectionUrl, ClientSetup* request,

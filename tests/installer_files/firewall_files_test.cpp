@@ -168,15 +168,35 @@ TEST_F(FirewallFilesTest, TheFinderLooksAtTheTableInOrderAndDeletesOnlyTheFirst)
   };
   const Case cases[] = {
       {"none", {}, true, false, {}, "] 2 No FW file is found"},
-      {"updater's file only", {"FWConfig.txt"}, true, false, {"FWConfig.txt"},
+      {"updater's file only",
+       {"FWConfig.txt"},
+       true,
+       false,
+       {"FWConfig.txt"},
        "] 2 No FW file is found"},
-      {"install file only", {"FwConfigInstall.txt"}, true, true, {},
+      {"install file only",
+       {"FwConfigInstall.txt"},
+       true,
+       true,
+       {},
        "] 2 Deleted FW file [HOME/FwConfigInstall.txt]"},
-      {"both", {"FwConfig.txt", "FwConfigInstall.txt"}, true, true, {"FwConfigInstall.txt"},
+      {"both",
+       {"FwConfig.txt", "FwConfigInstall.txt"},
+       true,
+       true,
+       {"FwConfigInstall.txt"},
        "] 2 Deleted FW file [HOME/FwConfig.txt]"},
-      {"both, no removal", {"FwConfig.txt", "FwConfigInstall.txt"}, false, true,
-       {"FwConfig.txt", "FwConfigInstall.txt"}, "] 2 Found FW file [HOME/FwConfig.txt]"},
-      {"install file, no removal", {"FwConfigInstall.txt"}, false, true, {"FwConfigInstall.txt"},
+      {"both, no removal",
+       {"FwConfig.txt", "FwConfigInstall.txt"},
+       false,
+       true,
+       {"FwConfig.txt", "FwConfigInstall.txt"},
+       "] 2 Found FW file [HOME/FwConfig.txt]"},
+      {"install file, no removal",
+       {"FwConfigInstall.txt"},
+       false,
+       true,
+       {"FwConfigInstall.txt"},
        "] 2 Found FW file [HOME/FwConfigInstall.txt]"},
   };
   for (const Case& c : cases) {
@@ -220,8 +240,8 @@ TEST_F(FirewallFilesTest, AFailedDeletionIsLoggedAndStillTrue) {
   // A folder of that name cannot be unlinked, whoever runs the test.
   ASSERT_EQ(0, ::mkdir((home + "/FwConfig.txt").c_str(), 0700));
   EXPECT_TRUE(GetFWConfigFile(true));
-  EXPECT_TRUE(Logged("] -1 Failed to delete file [" + home + "/FwConfig.txt]: " +
-                     std::to_string(EISDIR)));
+  EXPECT_TRUE(
+      Logged("] -1 Failed to delete file [" + home + "/FwConfig.txt]: " + std::to_string(EISDIR)));
   EXPECT_TRUE(Exists("FwConfig.txt"));
 }
 
@@ -235,20 +255,20 @@ struct ScriptedServer {
   int socket = -1;
 
   void Install() {
-    oxfw::testing::SetConnector([this](const oxfw::testing::ConnectCall& call,
-                                       OxFwConnectError& error) {
-      calls.push_back(call);
-      if (static_cast<int>(calls.size()) - 1 == opensAt) {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
-        ::close(pair[1]);
-        socket = pair[0];
-        return socket;
-      }
-      error.code = 111;
-      error.message = calls.size() % 2 == 0 ? "refused with bypass" : nullptr;
-      return -1;
-    });
+    oxfw::testing::SetConnector(
+        [this](const oxfw::testing::ConnectCall& call, OxFwConnectError& error) {
+          calls.push_back(call);
+          if (static_cast<int>(calls.size()) - 1 == opensAt) {
+            int pair[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+            ::close(pair[1]);
+            socket = pair[0];
+            return socket;
+          }
+          error.code = 111;
+          error.message = calls.size() % 2 == 0 ? "refused with bypass" : nullptr;
+          return -1;
+        });
   }
 };
 
@@ -271,8 +291,8 @@ TEST_F(FirewallFilesTest, TheTunnelOpeningOnTheSecondAttemptIsReportedAndClosedW
     EXPECT_EQ(30, call.timeoutSeconds);
   }
   EXPECT_EQ(0, oxclock::SleepCount());
-  EXPECT_TRUE(Logged("] 0 The tunnel to VL is up with socket [" + std::to_string(server.socket) +
-                     "]."));
+  EXPECT_TRUE(
+      Logged("] 0 The tunnel to VL is up with socket [" + std::to_string(server.socket) + "]."));
   EXPECT_EQ(-1, ::fcntl(server.socket, F_GETFD)) << "the socket is closed";
 }
 
@@ -286,8 +306,9 @@ TEST_F(FirewallFilesTest, ATunnelThatNeverOpensIsTriedThirtyTimesWithFourteenPau
   }
   EXPECT_EQ(14, oxclock::SleepCount());
   EXPECT_EQ(14 * 30000, oxclock::SleptMilliseconds());
-  EXPECT_TRUE(Logged("] -1 The tunnel to VL with bypassFW flag [Yes] is not ready with error code "
-                     "[111]: refused with bypass"));
+  EXPECT_TRUE(
+      Logged("] -1 The tunnel to VL with bypassFW flag [Yes] is not ready with error code "
+             "[111]: refused with bypass"));
 }
 
 TEST_F(FirewallFilesTest, TheTargetIsBuiltFromTheStoredNamesEvenWhenNoneAreStored) {

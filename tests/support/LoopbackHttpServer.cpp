@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -53,11 +54,16 @@ std::string Trim(const std::string& text) {
 
 const char* ReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -102,6 +108,9 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 bool LoopbackHttpServer::Start() {
+  // A client that drops the connection mid-handshake must not end the test
+  // program: writes to it fail with EPIPE instead.
+  ::signal(SIGPIPE, SIG_IGN);
   if (tls_) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (context == nullptr) return false;
@@ -205,9 +214,8 @@ void LoopbackHttpServer::ServeOne(int fd) {
     request.path = requestLine.substr(space1 + 1, space2 - space1 - 1);
     while (lineEnd != std::string::npos) {
       size_t next = head.find("\r\n", lineEnd + 2);
-      const std::string line = head.substr(lineEnd + 2, next == std::string::npos
-                                                            ? std::string::npos
-                                                            : next - lineEnd - 2);
+      const std::string line = head.substr(
+          lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2);
       size_t colon = line.find(':');
       if (colon != std::string::npos) {
         request.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
@@ -232,8 +240,7 @@ void LoopbackHttpServer::ServeOne(int fd) {
     }
     channel.Write("HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
                   "\r\nContent-Type: application/xml\r\nContent-Length: " +
-                  std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                  reply.body);
+                  std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
   }
   if (ssl != nullptr) {
     SSL_shutdown(ssl);

@@ -24,13 +24,16 @@ class InternetGatewayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = std::make_unique<TestInstance>();
+    // The loopback servers are reached directly, whatever proxy the machine names.
+    instance->SetEnv("no_proxy", "127.0.0.1");
+    instance->SetEnv("NO_PROXY", "127.0.0.1");
     gateway = std::make_unique<OxInternetGateway>(debug);
   }
 
   // initialize, setSecured, setURL and connect; the first failing result.
   int Open(const std::string& url, bool secured = false) {
-    int result = gateway->initialize(OxInternetGateway::kProtocolHttp,
-                                     OxInternetGateway::kJobRequest);
+    int result =
+        gateway->initialize(OxInternetGateway::kProtocolHttp, OxInternetGateway::kJobRequest);
     if (result != 0) return result;
     gateway->setSecured(secured);
     gateway->setURL(url);

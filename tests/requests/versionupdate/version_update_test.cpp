@@ -8,8 +8,8 @@
 #include "requests/versionupdate/VersionUpdate.h"
 #include "tests/requests/transport/TransportTestInstance.h"
 
-using OXInstallManager::ClientSetup;
 using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
 using OXInstallManager::PackageInformation;
 using OXInstallManager::SIMError;
@@ -39,9 +39,8 @@ class VersionUpdateTest : public TransportTestInstance {
 
   bool StartAnswering(const std::string& answerXml) {
     if (!StartVelmor()) return false;
-    velmor->SetAnswerer([answerXml](const VelmorRequest&) {
-      return VelmorReply::AnswerWith(answerXml);
-    });
+    velmor->SetAnswerer(
+        [answerXml](const VelmorRequest&) { return VelmorReply::AnswerWith(answerXml); });
     return true;
   }
 
@@ -75,7 +74,8 @@ TEST_F(VersionUpdateTest, ASynchronousUpdateSendsTheDescriptionWithTheVersionFla
   EXPECT_EQ(1, oxmsg::GetInt(sent, ClientSetup::requestType));
   EXPECT_EQ(0x10, oxmsg::GetInt(sent, ClientSetup::requestFlags));
   EXPECT_EQ("Instance001", oxmsg::GetText(sent, ClientSetup::Focus));
-  auto& flags = oxmsg::Object<OXInstallManager::InstallFlags>(sent, ClientSetup::installFlags, false);
+  auto& flags =
+      oxmsg::Object<OXInstallManager::InstallFlags>(sent, ClientSetup::installFlags, false);
   EXPECT_EQ(1, oxmsg::GetInt(flags, OXInstallManager::InstallFlags::upgradeMode));
   EXPECT_FALSE(oxmsg::IsSet(sent, ClientSetup::JobID)) << "no push job recorded";
   EXPECT_TRUE(Logged("] 0 Received a request to update client SP version with async flag [false]"));
@@ -86,8 +86,8 @@ TEST_F(VersionUpdateTest, ASynchronousUpdateSendsTheDescriptionWithTheVersionFla
 // The asynchronous update's acceptance and the auto-registration state.
 struct AsyncCase {
   const char* name;
-  const char* answer;     // nullptr: nothing listens (a transport failure)
-  const char* before;     // "Session"/"nAutoRegister"; nullptr: missing
+  const char* answer;  // nullptr: nothing listens (a transport failure)
+  const char* before;  // "Session"/"nAutoRegister"; nullptr: missing
   bool accepted;
   const char* after;
   const char* logged;
@@ -169,8 +169,9 @@ TEST_F(VersionUpdateTest, ADescriptionThatCannotBeBuiltSendsNothing) {
   registry.delRegField("Base", "sVERSION");
   EXPECT_FALSE(SendUpdateVersionToVL(true, nullptr));
   EXPECT_TRUE(velmor->Requests().empty());
-  EXPECT_TRUE(Logged("SendUpdateVersionToVL] -1 Failed to retrieve client configuration & package "
-                     "info from local registry"));
+  EXPECT_TRUE(
+      Logged("SendUpdateVersionToVL] -1 Failed to retrieve client configuration & package "
+             "info from local registry"));
 }
 
 TEST_F(VersionUpdateTest, TheInstanceArgumentMovesTheProcess) {
@@ -251,8 +252,9 @@ TEST_F(VersionUpdateTest, ADiscoveredAgentIsNotConfiguredWithoutAClientOrAnAccep
   EXPECT_FALSE(ConfigAutoDiscoveredAgent(nullptr, 42));
   EXPECT_TRUE(Logged("] -1 Invalid input client name"));
   EXPECT_FALSE(ConfigAutoDiscoveredAgent("stranger", 42));
-  EXPECT_TRUE(Logged("] -1 Client [stranger] cannot be found in the registry. Auto config SQL "
-                     "agent will be retried later"));
+  EXPECT_TRUE(
+      Logged("] -1 Client [stranger] cannot be found in the registry. Auto config SQL "
+             "agent will be retried later"));
   EXPECT_TRUE(velmor->Requests().empty());
 
   EXPECT_FALSE(ConfigAutoDiscoveredAgent("node1", 42));

@@ -31,9 +31,10 @@ const char kMarker[] = "body-marker-4711";
 
 // A registration request; url: its connection URL (nullptr: none).
 std::string RequestXml(const char* url) {
-  std::string xml = "<OXInstallManager_ClientSetup operationType=\"0\" requestType=\"1\" "
-                    "requestFlags=\"4\" Focus=\"" +
-                    std::string(kMarker) + "\">";
+  std::string xml =
+      "<OXInstallManager_ClientSetup operationType=\"0\" requestType=\"1\" "
+      "requestFlags=\"4\" Focus=\"" +
+      std::string(kMarker) + "\">";
   if (url != nullptr) xml += "<VelmorInfo connectionURL=\"" + std::string(url) + "\"/>";
   return xml + "</OXInstallManager_ClientSetup>";
 }
@@ -49,6 +50,9 @@ class WebConsoleRouteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     instance = std::make_unique<TestInstance>();
+    // The loopback servers are reached directly, whatever proxy the machine names.
+    instance->SetEnv("no_proxy", "127.0.0.1");
+    instance->SetEnv("NO_PROXY", "127.0.0.1");
     oxwebconsole::testing::ForgetWebRouteSwitch();
     SetRegistered(false);
   }
@@ -254,8 +258,8 @@ TEST_F(InvokeRestApiTest, HttpClientFailuresGiveMinusThousand) {
     port = gone.port();
   }
   SetupPtr request = Request(nullptr);
-  EXPECT_EQ(-1000, InvokeRESTApi("http://127.0.0.1:" + std::to_string(port), request.get(),
-                                 response));
+  EXPECT_EQ(-1000,
+            InvokeRESTApi("http://127.0.0.1:" + std::to_string(port), request.get(), response));
   EXPECT_TRUE(Logged("] -1 oxInternetGateway post failed with error ["));
 
   EXPECT_EQ(-1000, InvokeRESTApi("ftp://127.0.0.1", request.get(), response));
