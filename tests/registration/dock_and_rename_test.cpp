@@ -45,6 +45,17 @@ TEST_F(RenameClientNameTest, RenamesTheRegistryAndTheClientsFirewallLines) {
   EXPECT_EQ(0640u, info.st_mode & 0777);
 }
 
+TEST_F(RenameClientNameTest, NamesThatWouldChangeTheFilesMeaningAreRefused) {
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
+  const auto before = Snapshot();
+  for (const char* name : {"beta\nallow all", "be ta", "a/b", "..", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(client->renameClientName("alpha", name));
+  }
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+}
+
 TEST_F(RenameClientNameTest, MissingFilesDoNotFailTheRename) {
   EXPECT_TRUE(client->renameClientName("alpha", "beta"));
   EXPECT_NE(InstallLog().find("Failed to open file [" + home + "/FwConfig.txt] to update"),
@@ -158,6 +169,15 @@ TEST_F(DockClientTest, MissingPartsStopTheDock) {
     EXPECT_FALSE(ReplyHasError());
   }
   EXPECT_FALSE(client->DockClient(nullptr));
+}
+
+TEST_F(DockClientTest, AClientNameThatIsNoKeyIsRefused) {
+  EXPECT_FALSE(Dock(Setup("", Velmor("hostName=\"vl2.example\" clientName=\"vl2\"") +
+                                  Composition("clientName=\"x/Subsystems\" hostName=\"b\" "
+                                              "GUID=\"GUID-X\""))));
+  EXPECT_STREQ("alpha", OXPlatformInfo(kInstance).getPhysicalMachine());
+  EXPECT_FALSE(Has("Machines/x/Subsystems", "sGUID"));
+  EXPECT_FALSE(Has("Machines/x/Subsystems", "sHOSTNAME"));
 }
 
 TEST_F(DockClientTest, WithoutGuidsTheStoredOnesStay) {
