@@ -1,11 +1,15 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "message/messages/FieldAccess.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPassword.h"
+#include "platform/sys/DurableFile.h"
 #include "registration/FirewallClientLines.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/AnswerFixture.h"
@@ -54,6 +58,33 @@ TEST_F(RenameClientNameTest, NamesThatWouldChangeTheFilesMeaningAreRefused) {
   }
   EXPECT_EQ(before, Snapshot());
   EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+}
+
+TEST_F(RenameClientNameTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfigInstall.txt", "alpha y\n"));
+  static const oxfile::testing::Calls failingRename = {
+      [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+      [](int fd) { return ::fsync(fd); },
+      [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+      }};
+  oxfile::testing::SetCalls(&failingRename);
+  const bool renamed = client->renameClientName("alpha", "beta");
+  oxfile::testing::SetCalls(nullptr);
+  EXPECT_TRUE(renamed) << "the registry rename stands";
+  EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+  EXPECT_EQ("alpha y\n", oxtest::ReadFile(home + "/FwConfigInstall.txt"));
+  EXPECT_NE(InstallLog().find("Failed to update file [" + home + "/FwConfigInstall.txt]"),
+            std::string::npos);
+  DIR* folder = ::opendir(home.c_str());
+  ASSERT_NE(nullptr, folder);
+  while (dirent* entry = ::readdir(folder)) {
+    EXPECT_NE(0, std::string(entry->d_name).rfind(oxfile::kTemporaryPrefix, 0))
+        << "temporary left behind: " << entry->d_name;
+  }
+  ::closedir(folder);
 }
 
 TEST_F(RenameClientNameTest, MissingFilesDoNotFailTheRename) {
