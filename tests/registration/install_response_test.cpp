@@ -240,6 +240,15 @@ TEST_F(InstallResponseTest, ActivationDetailsGoToTheUserActivationRecords) {
                     false));
   EXPECT_NE(InstallLog().find("Failed to update UserActivation registry with [8] [no registry]"),
             std::string::npos);
+
+  // The real records refuse a reply they cannot read.
+  oxanswer::RestoreAnswerCalls();
+  EXPECT_TRUE(Apply(Setup("",
+                          "<SimError ErrorCode=\"0\"/><clientComposition><userActivationInfo "
+                          "activationDetails=\"not a reply\"/></clientComposition>"),
+                    false));
+  EXPECT_NE(InstallLog().find("Failed to update UserActivation registry with [1]"),
+            std::string::npos);
 }
 
 class PreimageTest : public InstallResponseTest {
