@@ -243,6 +243,7 @@ TEST_F(InstallResponseTest, ActivationDetailsGoToTheUserActivationRecords) {
 
   // The real records refuse a reply they cannot read.
   oxanswer::RestoreAnswerCalls();
+  oxanswer::Calls().serverSwitch = [](ClientSetup*, unsigned long) { return 1; };
   EXPECT_TRUE(Apply(Setup("",
                           "<SimError ErrorCode=\"0\"/><clientComposition><userActivationInfo "
                           "activationDetails=\"not a reply\"/></clientComposition>"),
