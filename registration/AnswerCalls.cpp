@@ -1,24 +1,23 @@
 #include "registration/AnswerCalls.h"
 
+#include <tuple>
+
 #include "registration/ManagementServerSwitch.h"
+#include "registration/UserActivation.h"
 
 namespace oxanswer {
 
 namespace {
-
-// The user-activation records are kept by the user-activation component;
-// until it is part of the library an activated user cannot be recorded, and
-// the answer's caller logs this result.
-const int kActivationRegistryError = 8;
 
 AnswerCalls RealCalls() {
   AnswerCalls calls;
   calls.serverSwitch = [](OXInstallManager::ClientSetup* answer, unsigned long flags) {
     return NeedToRegisterToDifferentVL(answer, flags);
   };
-  calls.saveActivatedUser = [](std::string&) {
-    return std::make_pair(kActivationRegistryError,
-                          std::string("User activation records are not available"));
+  calls.saveActivatedUser = [](std::string& details) {
+    UserActivation::ActivateResult saved =
+        UserActivation::UserActivationClientOperations::SaveActivatedUserResponse(details);
+    return std::make_pair(static_cast<int>(std::get<0>(saved)), std::get<1>(saved));
   };
   return calls;
 }

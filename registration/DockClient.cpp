@@ -9,6 +9,7 @@
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/net/COxNetwork.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "registration/ClientNameCheck.h"
 #include "registration/OXInstallClient.h"
 #include "registration/ReplyCode.h"
 
@@ -66,6 +67,11 @@ bool OXInstallClient::DockClient(ClientSetup* request) {
       return false;
     }
     const std::string clientName = oxmsg::GetText(*client, ClientEntity::clientName);
+    // The name becomes a registry key.
+    if (!oxinstallclient::IsUsableClientName(clientName)) {
+      simLog.LogMessageV(kLabel, -1, "Invalid client name [%s] in the XML", clientName.c_str());
+      return false;
+    }
     const char* physical = registry.getPhysicalMachine();
     if (physical != nullptr) {
       const std::string oldName = physical;

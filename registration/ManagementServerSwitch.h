@@ -29,8 +29,7 @@ extern "C" {
 // move (same host ignoring case, or a first assignment); 2 firewall-only:
 // refreshed; -1 a name, the pre-image file, the firewall files or the send
 // failed; -20 firewall-only: the configuration could not be reloaded.
-OX_API int NeedToRegisterToDifferentVL(OXInstallManager::ClientSetup* message,
-                                       unsigned long flags);
+OX_API int NeedToRegisterToDifferentVL(OXInstallManager::ClientSetup* message, unsigned long flags);
 
 // Empties both stored Velmor names and deletes the first firewall
 // configuration file that exists. Always true.

@@ -334,8 +334,11 @@ bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pus
     if (XmlUtils::GetActivateClientDetails(answer, activation) == 0 && !activation.empty()) {
       const std::pair<int, std::string> saved = oxanswer::Calls().saveActivatedUser(activation);
       if (saved.first == 0) {
+        // The details are an activation reply: its secret fields stay out of the log.
+        std::string shown;
+        if (!oxlog::MaskSecretsInXml(activation, shown)) shown = oxlog::MaskSecret(activation);
         simLog.LogMessageV(kLabel, 0, "Successfully updated UserActivation registry with [%d] [%s]",
-                           0, oxlog::MaskSecret(activation).c_str());
+                           0, shown.c_str());
       } else {
         simLog.LogMessageV(kLabel, 0, "Failed to update UserActivation registry with [%d] [%s]",
                            saved.first, saved.second.c_str());

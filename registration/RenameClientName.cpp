@@ -7,6 +7,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
+#include "registration/ClientNameCheck.h"
 #include "registration/FirewallClientLines.h"
 #include "registration/OXInstallClient.h"
 
@@ -28,6 +29,14 @@ bool OXInstallClient::renameClientName(const char* oldName, const char* newName)
   }
 
   OXPlatformInfo registry;
+  // The new name becomes the first word of firewall lines: a blank or a line
+  // break in it would change what those files say.
+  if (!oxinstallclient::IsUsableClientName(to)) {
+    simLog.LogMessageV(kLabel, -1, "Failed to change client name from [%s] to [%s]: [%d] %s",
+                       from.c_str(), to.c_str(), EINVAL,
+                       "the new name holds a slash, a blank or a control character");
+    return false;
+  }
   if (registry.renameClientName(from.c_str(), to.c_str()) == 0) {
     simLog.LogMessageV(kLabel, -1, "Failed to change client name from [%s] to [%s]: [%d] %s",
                        from.c_str(), to.c_str(), registry.getLastError(),

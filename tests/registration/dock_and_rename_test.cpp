@@ -1,11 +1,15 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "message/messages/FieldAccess.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPassword.h"
+#include "platform/sys/DurableFile.h"
 #include "registration/FirewallClientLines.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/AnswerFixture.h"
@@ -43,6 +47,44 @@ TEST_F(RenameClientNameTest, RenamesTheRegistryAndTheClientsFirewallLines) {
   struct stat info {};
   ASSERT_EQ(0, ::stat((home + "/FwConfig.txt").c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 0777);
+}
+
+TEST_F(RenameClientNameTest, NamesThatWouldChangeTheFilesMeaningAreRefused) {
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
+  const auto before = Snapshot();
+  for (const char* name : {"beta\nallow all", "be ta", "a/b", "..", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(client->renameClientName("alpha", name));
+  }
+  EXPECT_EQ(before, Snapshot());
+  EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+}
+
+TEST_F(RenameClientNameTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfigInstall.txt", "alpha y\n"));
+  static const oxfile::testing::Calls failingRename = {
+      [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+      [](int fd) { return ::fsync(fd); },
+      [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+      }};
+  oxfile::testing::SetCalls(&failingRename);
+  const bool renamed = client->renameClientName("alpha", "beta");
+  oxfile::testing::SetCalls(nullptr);
+  EXPECT_TRUE(renamed) << "the registry rename stands";
+  EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+  EXPECT_EQ("alpha y\n", oxtest::ReadFile(home + "/FwConfigInstall.txt"));
+  EXPECT_NE(InstallLog().find("Failed to update file [" + home + "/FwConfigInstall.txt]"),
+            std::string::npos);
+  DIR* folder = ::opendir(home.c_str());
+  ASSERT_NE(nullptr, folder);
+  while (dirent* entry = ::readdir(folder)) {
+    EXPECT_NE(0, std::string(entry->d_name).rfind(oxfile::kTemporaryPrefix, 0))
+        << "temporary left behind: " << entry->d_name;
+  }
+  ::closedir(folder);
 }
 
 TEST_F(RenameClientNameTest, MissingFilesDoNotFailTheRename) {
@@ -158,6 +200,15 @@ TEST_F(DockClientTest, MissingPartsStopTheDock) {
     EXPECT_FALSE(ReplyHasError());
   }
   EXPECT_FALSE(client->DockClient(nullptr));
+}
+
+TEST_F(DockClientTest, AClientNameThatIsNoKeyIsRefused) {
+  EXPECT_FALSE(Dock(Setup("", Velmor("hostName=\"vl2.example\" clientName=\"vl2\"") +
+                                  Composition("clientName=\"x/Subsystems\" hostName=\"b\" "
+                                              "GUID=\"GUID-X\""))));
+  EXPECT_STREQ("alpha", OXPlatformInfo(kInstance).getPhysicalMachine());
+  EXPECT_FALSE(Has("Machines/x/Subsystems", "sGUID"));
+  EXPECT_FALSE(Has("Machines/x/Subsystems", "sHOSTNAME"));
 }
 
 TEST_F(DockClientTest, WithoutGuidsTheStoredOnesStay) {

@@ -240,6 +240,16 @@ TEST_F(InstallResponseTest, ActivationDetailsGoToTheUserActivationRecords) {
                     false));
   EXPECT_NE(InstallLog().find("Failed to update UserActivation registry with [8] [no registry]"),
             std::string::npos);
+
+  // The real records refuse a reply they cannot read.
+  oxanswer::RestoreAnswerCalls();
+  oxanswer::Calls().serverSwitch = [](ClientSetup*, unsigned long) { return 1; };
+  EXPECT_TRUE(Apply(Setup("",
+                          "<SimError ErrorCode=\"0\"/><clientComposition><userActivationInfo "
+                          "activationDetails=\"not a reply\"/></clientComposition>"),
+                    false));
+  EXPECT_NE(InstallLog().find("Failed to update UserActivation registry with [1]"),
+            std::string::npos);
 }
 
 class PreimageTest : public InstallResponseTest {
