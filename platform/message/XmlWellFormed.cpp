@@ -260,6 +260,12 @@ class Checker {
           })) {
         return Fail("an XML declaration with a bad encoding name");
       }
+      // Messages are read as UTF-8; a document that says otherwise would be
+      // read as something else by every other reader.
+      if (value.size() != 5 || (value[0] | 0x20) != 'u' || (value[1] | 0x20) != 't' ||
+          (value[2] | 0x20) != 'f' || value[3] != '-' || value[4] != '8') {
+        return Fail("an XML declaration naming an encoding other than UTF-8");
+      }
       spaced = SkipSpaces();
     }
     if (spaced && Starts("standalone")) {

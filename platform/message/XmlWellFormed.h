@@ -10,7 +10,8 @@
 // attributes and quoted values, Char-only text, comments, processing
 // instructions and CDATA sections, references only to characters XML may
 // hold or to the five predefined entities, and an XML declaration only at the
-// start. Namespaces are not checked ("a:b" is an ordinary name).
+// start (naming no encoding but UTF-8, in which every message is read).
+// Namespaces are not checked ("a:b" is an ordinary name).
 #pragma once
 
 #include <cstddef>

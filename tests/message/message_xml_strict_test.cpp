@@ -43,6 +43,8 @@ TEST(MessageXmlStrictTest, WhatXmlForbidsIsRefusedAsAStrictParserRefusesIt) {
       {"-- in a comment", Doc("", "<!-- a -- b -->"), "inside a comment"},
       {"declaration not at the start", " <?xml version=\"1.0\"?>" + Doc("", ""), "declaration"},
       {"declaration without version", "<?xml encoding=\"UTF-8\"?>" + Doc("", ""), "version"},
+      {"declaration of another encoding", "<?xml version=\"1.0\" encoding=\"U.F-8\"?>" + Doc("", ""),
+       "other than UTF-8"},
       {"attributes without a space", Doc(" ErrorCode=\"1\"errorLevel=\"2\"", ""), "space"},
       {"unquoted attribute", Doc(" ErrorCode=1", ""), "quotes"},
       {"name starting with a digit", Doc("", "<1x/>"), "name"},
