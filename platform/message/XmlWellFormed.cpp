@@ -251,6 +251,9 @@ class Checker {
         !std::all_of(value.begin() + 2, value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return Fail("an XML declaration without a valid version");
     }
+    // Another 1.x would make other readers apply other rules (XML 1.1 takes
+    // and refuses other characters).
+    if (value != "1.0") return Fail("an XML declaration of a version other than 1.0");
     bool spaced = SkipSpaces();
     if (spaced && Starts("encoding")) {
       if (!DeclarationValue("encoding", &value) || value.empty() ||

@@ -64,6 +64,12 @@ TEST(MessageXmlStrictTest, WhatXmlForbidsIsRefusedAsAStrictParserRefusesIt) {
     EXPECT_NE(error.unserialize(c.xml.data(), c.xml.size()), 0);
     EXPECT_NE(error.getXmlError().find(c.why), std::string::npos) << error.getXmlError();
   }
+  // Messages are XML 1.0: a document of another version, read by its own
+  // rules elsewhere, is refused.
+  std::string v11 = "<?xml version=\"1.1\"?>" + Doc(" ErrorString=\"&#1;\"", "");
+  SIMError error;
+  EXPECT_NE(error.unserialize(v11), 0);
+  EXPECT_NE(error.getXmlError().find("version other than 1.0"), std::string::npos);
 }
 
 TEST(MessageXmlStrictTest, WellFormedDocumentsAreReadAndWrittenStrictly) {
