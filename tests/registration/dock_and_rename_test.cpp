@@ -63,12 +63,18 @@ TEST_F(RenameClientNameTest, NamesThatWouldChangeTheFilesMeaningAreRefused) {
 TEST_F(RenameClientNameTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
   ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
   ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfigInstall.txt", "alpha y\n"));
+  // Only the firewall files cannot be replaced; the registry's own durable
+  // writes go through.
   static const oxfile::testing::Calls failingRename = {
       [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
       [](int fd) { return ::fsync(fd); },
-      [](const char*, const char*) {
-        errno = EIO;
-        return -1;
+      [](const char* from, const char* to) {
+        const std::string target = to;
+        if (target.size() > 4 && target.compare(target.size() - 4, 4, ".txt") == 0) {
+          errno = EIO;
+          return -1;
+        }
+        return ::rename(from, to);
       }};
   oxfile::testing::SetCalls(&failingRename);
   const bool renamed = client->renameClientName("alpha", "beta");
