@@ -82,11 +82,11 @@ bool WriteRunDescription(const Options& o, const std::string& path) {
   return static_cast<bool>(out);
 }
 
-// The pre-image request: this client described from its registry, saved
-// readable by its owner only.
+// The pre-image request: this client and its packages described from its
+// registry, saved readable by its owner only.
 bool SavePreImageRequest() {
   OXInstallClient client;
-  bool described = client.RetrieveClientConfigFromLocalRegistry(nullptr, true);
+  bool described = client.RetrievePhysicalClientAndPackagesFromLocalRegistry(true, false);
   OXInstallManager::ClientSetup* request = client.GetClientSetup();
   std::string xml, path;
   if (described) {
@@ -147,12 +147,16 @@ void PrintState(const char* when) {
   registry.getNumber("Session", "nAutoRegister", &state);
   registry.getNumber("Session", "nChatterFlag", &chatter);
   registry.getString("Session", "sAutoRegisterErrorMsg", &reason);
+  std::string registered = "(none)";
+  registry.getString("Installer/Subsystems/1002", "sREG2VL", &registered);
   getPreimageModeFileFullPath(path);
   std::cout << "--- registration state " << when << "\n"
             << "Session/nAutoRegister = " << state << "\n"
             << "Session/nChatterFlag = " << chatter << " (client "
             << (IsClientRegistered(false) ? "registered" : "not registered") << ")\n"
             << "Session/sAutoRegisterErrorMsg = \"" << reason << "\"\n"
+            << "Installer/Subsystems/1002/sREG2VL = " << registered
+            << " (1: package 1002 registered)\n"
             << "pre-image request file " << (::access(path.c_str(), F_OK) == 0 ? "present" : "gone")
             << "\n";
 }

@@ -3,10 +3,12 @@
 // it and each outside call has one place where it is made.
 //
 // sendAsyncRequest is the auto-registration driver; the request layer sets
-// it when the library is loaded. The others are the firewall and console
-// services; their defaults say in the log that the service is not available
-// here and report failure (nothing is changed). Tests may replace any of them;
-// a replacement stays until it is replaced again.
+// it when the library is loaded. The others default to the firewall daemon's
+// name change (OxFwClient::changeClientNameInFiles), the server side's
+// rename service for the console's properties file
+// (OxNameChange::_updateGUIOEMPropertiesFile), and the firewall configuration
+// updater and finder (UpdateFirewallConfigFiles, GetFWConfigFile). Tests may
+// replace any of them; a replacement stays until it is replaced again.
 #pragma once
 
 #include <functional>

@@ -34,7 +34,10 @@ cat > "$work/answer.xml" <<'XML'
 XML
 
 # It stops by itself after 60 idle seconds or 4 connections at the latest.
-"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 \
+# It listens at the product's session port 8400, where the driver's tunnel
+# probe looks for the Velmor (directly, as this platform's firewall route
+# does).
+"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 --port 8400 \
   --answer-file "$work/answer.xml" --port-file "$work/port" >/dev/null &
 velmor_pid=$!
 for _ in $(seq 100); do
@@ -42,7 +45,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ ! -s "$work/port" ]; then
-  echo "the loopback Velmor did not start" >&2
+  echo "the loopback Velmor did not start (is port 8400 of 127.0.0.1 taken?)" >&2
   exit 1
 fi
 port=$(tr -d '[:space:]' < "$work/port")

@@ -1,29 +1,21 @@
 #include "requests/autoregister/DriverCalls.h"
 
-#include "message/LogModule.h"
-#include "platform/log/OXSimLog.h"
+#include "installer_files/FirewallConfigFiles.h"
+#include "requests/versionupdate/VersionUpdate.h"
 
 namespace oxautoreg {
 namespace {
 
-const char kLabel[] = "oxautoreg::Calls";
-
 DriverCalls MakeDefaults() {
   DriverCalls calls;
-  calls.checkTunnelToConnect = [](const char*, bool) {
-    OXSimLog log(oxlog::kLogModule);
-    log.LogMessage(kLabel, 2, "No tunnel probe here; the helper program connects by itself");
-    return true;
+  calls.checkTunnelToConnect = [](const char* xmlFile, bool tryWeb) {
+    return CheckTunnelToConnect(xmlFile, tryWeb);
   };
-  calls.sendUpdateVersionToVL = [](bool, const char*) {
-    OXSimLog log(oxlog::kLogModule);
-    log.LogMessage(kLabel, -1, "The version update is not available here");
-    return false;
+  calls.sendUpdateVersionToVL = [](bool async, const char* instance) {
+    return SendUpdateVersionToVL(async, instance);
   };
-  calls.synchClientConfigOnVL = [](const char*) {
-    OXSimLog log(oxlog::kLogModule);
-    log.LogMessage(kLabel, -1, "The status update is not available here");
-    return false;
+  calls.synchClientConfigOnVL = [](const char* instance) {
+    return SynchClientConfigOnVL(instance);
   };
   return calls;
 }

@@ -2,10 +2,8 @@
 // driver and its tasks call, as settable functions: each outside call has one
 // place where it is made, and tests can script it.
 //
-// Defaults: checkTunnelToConnect lets the registration go on (the helper
-// program's own connection to the Velmor then decides); the version update
-// and the status update are not available here and report failure. A
-// replacement stays until it is replaced again.
+// Defaults: CheckTunnelToConnect, SendUpdateVersionToVL and
+// SynchClientConfigOnVL. A replacement stays until it is replaced again.
 #pragma once
 
 #include <functional>

@@ -120,7 +120,7 @@ LoopbackVelmor::~LoopbackVelmor() { Stop(); }
 
 bool LoopbackVelmor::Start() {
   if (listenFd_ >= 0) return true;
-  listenFd_ = BindLoopback(options_.family, 0, true, &port_);
+  listenFd_ = BindLoopback(options_.family, options_.port, true, &port_);
   if (listenFd_ < 0) return false;
   thread_ = std::thread([this] { Run(); });
   return true;
