@@ -26,8 +26,10 @@ constexpr int kFrameWaitMs = 10000;
 
 int64_t Deadline(int ms) { return SteadyMilliseconds() + ms; }
 
-// A socket bound to the family's loopback address; -1 when impossible.
-int BindLoopback(LoopbackFamily family, int port, bool listen, int* boundPort) {
+// A socket bound to the family's loopback address (or, for IPv4, to
+// ipv4Address when given: one of 127.0.0.0/8); -1 when impossible.
+int BindLoopback(LoopbackFamily family, int port, bool listen, int* boundPort,
+                 const std::string& ipv4Address = "") {
   int domain = family == LoopbackFamily::IPv4 ? AF_INET : AF_INET6;
   int fd = ::socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -40,6 +42,11 @@ int BindLoopback(LoopbackFamily family, int port, bool listen, int* boundPort) {
     a->sin_family = AF_INET;
     a->sin_port = htons(static_cast<uint16_t>(port));
     a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!ipv4Address.empty() && (::inet_pton(AF_INET, ipv4Address.c_str(), &a->sin_addr) != 1 ||
+                                 (ntohl(a->sin_addr.s_addr) >> 24) != 127)) {
+      ::close(fd);
+      return -1;
+    }
     length = sizeof(*a);
   } else {
     auto* a = reinterpret_cast<sockaddr_in6*>(&address);
@@ -120,7 +127,7 @@ LoopbackVelmor::~LoopbackVelmor() { Stop(); }
 
 bool LoopbackVelmor::Start() {
   if (listenFd_ >= 0) return true;
-  listenFd_ = BindLoopback(options_.family, options_.port, true, &port_);
+  listenFd_ = BindLoopback(options_.family, options_.port, true, &port_, options_.address);
   if (listenFd_ < 0) return false;
   thread_ = std::thread([this] { Run(); });
   return true;

@@ -93,6 +93,9 @@ class LoopbackVelmor {
     int maxConnections = 64;
     // The port to listen on; 0 takes a free one.
     int port = 0;
+    // IPv4 only: another address of 127.0.0.0/8 to listen on ("" for
+    // 127.0.0.1), so a fixed port can be had beside another listener.
+    std::string address;
   };
 
   LoopbackVelmor();
@@ -110,7 +113,9 @@ class LoopbackVelmor {
   // Waits until the Velmor stops by itself (idle time or connection count).
   void Join();
   int port() const { return port_; }
-  const char* host() const { return LoopbackAddress(options_.family); }
+  const char* host() const {
+    return options_.address.empty() ? LoopbackAddress(options_.family) : options_.address.c_str();
+  }
 
   // Replies are taken from the queue in order; when it is empty, the
   // answerer decides; without one every request gets a failure status.

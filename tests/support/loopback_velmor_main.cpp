@@ -43,10 +43,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--port-file" && hasValue) {
       portFile = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--ipv6] [--idle-seconds N] [--max-connections N] "
-                   "[--answer-file FILE | --status CODE] [--refuse-attach] [--port N] [--port-file FILE]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--ipv6] [--idle-seconds N] [--max-connections N] "
+          "[--answer-file FILE | --status CODE] [--refuse-attach] [--port N] [--port-file FILE]\n",
+          argv[0]);
       return 2;
     }
   }

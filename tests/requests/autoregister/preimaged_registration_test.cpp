@@ -2,7 +2,10 @@
 // task ticks, the driver runs the real registration helper program, the
 // helper sends the pre-image request and the answer is applied.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <memory>
 #include <string>
 
 #include "message/xmlutils/XmlUtils.h"
@@ -93,7 +96,17 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
   const std::string program =
       std::string(OX_TEST_BINARY_DIR) + "/../examples/register_preimaged_client";
   if (ReadFile(program).empty()) GTEST_SKIP() << "examples not built";
-  ASSERT_TRUE(StartVelmor());
+  // The program's tunnel probe looks for the Velmor at the session port 8400
+  // of the Velmor's host: a loopback address of this run's own has it free.
+  LoopbackVelmor::Options options;
+  options.port = 8400;
+  options.idleSeconds = 20;
+  const unsigned seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+  options.address = "127." + std::to_string(1 + seed % 250) + "." +
+                    std::to_string((seed / 250) % 256) + "." +
+                    std::to_string(1 + (seed >> 16) % 250);
+  velmor = std::make_unique<LoopbackVelmor>(options);
+  if (!velmor->Start()) GTEST_SKIP() << options.address << ":8400 is taken";
   velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
   // A freshly imaged machine: an instance of its own, empty until seeded.
   MakeDirectory(root + "/job");
@@ -102,11 +115,11 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
   ::setenv("OX_REGISTRY_ROOT", (root + "/job-registry").c_str(), 1);
   ::unsetenv("OX_LOG_DIR");  // the program's log folder comes from the seeded registry
   std::string output, errors;
-  const int status = OxProcess::system(
-      {program, "--velmor-host", "127.0.0.1", "--velmor-port", std::to_string(velmor->port()),
-       "--seed-home", root + "/job", "--seed-log-dir", root + "/log", "--helper",
-       std::string(OX_TEST_BINARY_DIR) + "/registration_helper"},
-      &output, &errors);
+  const int status =
+      OxProcess::system({program, "--velmor-host", velmor->host(), "--velmor-port", "8400",
+                         "--seed-home", root + "/job", "--seed-log-dir", root + "/log", "--helper",
+                         std::string(OX_TEST_BINARY_DIR) + "/registration_helper"},
+                        &output, &errors);
   ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
   ::setenv("OX_REGISTRY_ROOT", registryRoot.c_str(), 1);
 
