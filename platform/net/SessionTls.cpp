@@ -42,6 +42,10 @@ namespace {
 constexpr char kLogModule[] = "OxInstallClient";
 constexpr char kLogLabel[] = "SessionTls";
 constexpr int kMaxVerifyDepth = 8;
+// After a failed handshake: how long the peer is given to take the alert
+// and close, so that closing here does not reset the connection (and the
+// alert with it) while the peer's bytes are still unread.
+constexpr int64_t kLingerMs = 500;
 
 // A file read whole into memory, wiped when it goes.
 struct FileBytes {
@@ -211,6 +215,18 @@ int WaitFor(int fd, short events, int64_t deadlineMs) {
   }
 }
 
+// Ends the connection after the alert: no more writes, the peer's bytes
+// read and dropped (never decrypted) until it closes or the time is up.
+void LingerClose(int fd) {
+  ::shutdown(fd, SHUT_WR);
+  int64_t until = SteadyMilliseconds() + kLingerMs;
+  char buffer[4096];
+  while (WaitFor(fd, POLLIN, until) == 1) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+  }
+}
+
 bool IsIpAddress(const std::string& host) {
   unsigned char buffer[sizeof(in6_addr)];
   return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
@@ -358,7 +374,7 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   state_->expectedName = expectedName;
   state_->peer = peerLabel;
   if (state_->socket == nullptr || !state_->socket->IsOpen() || state_->context == nullptr) {
-    FailSecurity("no connection or no TLS context");
+    FailSecurity("no connection or no TLS context", false);
     return;
   }
   state_->bio.fd = state_->socket->fd();
@@ -366,7 +382,7 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   BIO* bio = ssl != nullptr ? BIO_new(SocketBioMethod()) : nullptr;
   if (bio == nullptr) {
     SSL_free(ssl);
-    FailSecurity("no TLS session object: " + ErrorText(ERR_get_error()));
+    FailSecurity("no TLS session object: " + ErrorText(ERR_get_error()), false);
     return;
   }
   BIO_set_data(bio, &state_->bio);
@@ -385,7 +401,8 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
     named = SSL_set1_host(ssl, expectedName.c_str()) == 1 &&
             SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1;
   }
-  if (!named) FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"");
+  if (!named)
+    FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", false);
 }
 
 TlsStream::~TlsStream() { Close(); }
@@ -394,13 +411,15 @@ bool TlsStream::IsOpen() const {
   return !securityFailed_ && state_->socket != nullptr && state_->socket->IsOpen();
 }
 
-void TlsStream::FailSecurity(const std::string& reason) {
+void TlsStream::FailSecurity(const std::string& reason, bool linger) {
   if (!securityFailed_) {
     securityFailed_ = true;
     reason_ = reason;
     LogTlsRefusal(state_->peer, reason);
   }
-  if (state_->socket != nullptr) state_->socket->Close();
+  if (state_->socket == nullptr) return;
+  if (linger && state_->socket->IsOpen()) LingerClose(state_->socket->fd());
+  state_->socket->Close();
 }
 
 void TlsStream::Close() {
@@ -453,19 +472,23 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
                  PlainTcpHint();
       } else if (failure != 0) {
         reason = "TLS handshake failed: " + ErrorText(failure);
+      } else if (savedErrno == ECONNRESET || savedErrno == EPIPE) {
+        reason = std::string("the peer reset the connection in the TLS handshake (a peer "
+                             "without TLS?); ") +
+                 PlainTcpHint();
       } else {
         reason = std::string("TLS handshake failed: ") + std::strerror(savedErrno);
       }
-      FailSecurity(reason);
+      FailSecurity(reason, true);
       return false;
     }
     if (wait == 0) {
       timedOut_ = true;
-      FailSecurity("the TLS handshake timed out");
+      FailSecurity("the TLS handshake timed out", false);
       return false;
     }
     if (wait < 0) {
-      FailSecurity(std::string("TLS handshake failed: ") + std::strerror(errno));
+      FailSecurity(std::string("TLS handshake failed: ") + std::strerror(errno), false);
       return false;
     }
   }
@@ -503,7 +526,8 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
       if (!appDataRead_ && failure != 0 && IsCertificateRefusal(reason)) {
         // In TLS 1.3 the server judges the client's certificate after the
         // client has finished its handshake: its refusal comes here.
-        FailSecurity("the peer refused this side's certificate (" + ErrorText(failure) + ")");
+        FailSecurity("the peer refused this side's certificate (" + ErrorText(failure) + ")",
+                     false);
         status = IoStatus::Failed;
       } else if (error == SSL_ERROR_ZERO_RETURN || state_->bio.eof ||
                  reason == SSL_R_UNEXPECTED_EOF_WHILE_READING ||

@@ -77,7 +77,7 @@ class OX_API TlsStream final : public ByteStream {
   struct State;
 
  private:
-  void FailSecurity(const std::string& reason);
+  void FailSecurity(const std::string& reason, bool linger);
 
   std::unique_ptr<State> state_;
   TlsRole role_;
