@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "message/messages/FieldAccess.h"
@@ -16,6 +17,7 @@
 #include "platform/net/SessionFrame.h"
 #include "platform/net/SessionSettings.h"
 #include "platform/net/SessionTls.h"
+#include "platform/sys/OxProcess.h"
 #include "tests/platform/net/SessionTestInstance.h"
 #include "tests/support/LoopbackVelmor.h"
 #include "tests/support/TestAuthority.h"
@@ -188,6 +190,9 @@ TEST_F(SessionTlsTest, VelmorRefusingThisMachinesCertificateRefusesTheAttach) {
   EXPECT_EQ(-1, Exchange("127.0.0.1", &used));
   EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), used->GetLastOXSessionError());
   EXPECT_TRUE(velmor->Requests().empty());
+  // The Velmor counts its refusals once the connections are gone.
+  for (int i = 0; i < 200 && velmor->HandshakeFailures() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(2, velmor->HandshakeFailures());
 }
 
@@ -281,6 +286,26 @@ TEST_F(SessionTlsTest, SettingsNameFilesElsewhere) {
   SetRegistryString("Session", "sTlsPrivateKeyFile", elsewhere + "/" + oxnet::kPrivateKeyFileName);
   StartVelmor();
   EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+}
+
+TEST_F(SessionTlsTest, AuthorityMadeByTheScriptCarriesASession) {
+  std::string output, errors;
+  if (OxProcess::system(std::vector<std::string>{"openssl", "version"}, &output, &errors) != 0)
+    GTEST_SKIP() << "no openssl program";
+  const std::string script = std::string(OX_TEST_SOURCE_DIR) + "/../scripts/make-test-authority.sh";
+  oxtest::RemoveTree(TlsDir());
+  ASSERT_EQ(0, OxProcess::system(std::vector<std::string>{"bash", script, root + "/authority", TlsDir()},
+                                 &output, &errors))
+      << output << errors;
+  struct stat st;
+  ASSERT_EQ(0, ::stat(KeyFile().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  PeerSecurity security;
+  security.anchorFile = root + "/authority/authority.pem";
+  security.identity = {root + "/authority/velmor.pem", root + "/authority/velmor-key.pem"};
+  StartVelmor(security);
+  EXPECT_EQ(0, Exchange("localhost")) << InstallLog();
+  EXPECT_EQ(1u, velmor->Requests().size());
 }
 
 // --- the Velmor connects to this machine -------------------------------------
