@@ -473,8 +473,9 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
       } else if (failure != 0) {
         reason = "TLS handshake failed: " + ErrorText(failure);
       } else if (savedErrno == ECONNRESET || savedErrno == EPIPE) {
-        reason = std::string("the peer reset the connection in the TLS handshake (a peer "
-                             "without TLS?); ") +
+        reason = std::string(
+                     "the peer reset the connection in the TLS handshake (a peer "
+                     "without TLS?); ") +
                  PlainTcpHint();
       } else {
         reason = std::string("TLS handshake failed: ") + std::strerror(savedErrno);

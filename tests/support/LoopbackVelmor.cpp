@@ -441,7 +441,8 @@ bool VelmorPusher::Connect(LoopbackFamily family, int port, int timeoutMs,
     bool own = !security.identity.certificateFile.empty();
     settings.certificateFile =
         own ? security.identity.certificateFile : authority.velmor.certificateFile;
-    settings.privateKeyFile = own ? security.identity.privateKeyFile : authority.velmor.privateKeyFile;
+    settings.privateKeyFile =
+        own ? security.identity.privateKeyFile : authority.velmor.privateKeyFile;
   }
   settings.handshakeTimeoutMs = security.handshakeTimeoutMs;
   int tcpFd = ::fcntl(tcp->fd(), F_DUPFD_CLOEXEC, 0);

@@ -62,10 +62,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!security.plainTcp && (security.anchorFile.empty() ||
-                             security.identity.certificateFile.empty() ||
-                             security.identity.privateKeyFile.empty())) {
-    std::fprintf(stderr, "%s: give --trust-anchor, --certificate and --private-key, or --plain-tcp\n",
+  if (!security.plainTcp &&
+      (security.anchorFile.empty() || security.identity.certificateFile.empty() ||
+       security.identity.privateKeyFile.empty())) {
+    std::fprintf(stderr,
+                 "%s: give --trust-anchor, --certificate and --private-key, or --plain-tcp\n",
                  argv[0]);
     return 2;
   }

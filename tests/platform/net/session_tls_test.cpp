@@ -65,9 +65,8 @@ class SessionTlsTest : public oxtest::SessionTestInstance {
     velmor.reset(new LoopbackVelmor(options));
     ASSERT_TRUE(velmor->Start());
     SetRegistryNumber("Session", "nOXDPORT", static_cast<unsigned long>(velmor->port()));
-    velmor->SetAnswerer([](const oxtest::VelmorRequest& request) {
-      return VelmorReply::AnswerWith(request.xml);
-    });
+    velmor->SetAnswerer(
+        [](const oxtest::VelmorRequest& request) { return VelmorReply::AnswerWith(request.xml); });
   }
 
   // One install-request exchange with the Velmor at host; its result.
@@ -124,8 +123,9 @@ TEST_F(SessionTlsTest, VelmorIsVerifiedByAddressOrNameOfEitherFamily) {
     LoopbackFamily family;
     const char* host;
   };
-  for (const Case& c : {Case{LoopbackFamily::IPv4, "127.0.0.1"}, Case{LoopbackFamily::IPv4, "localhost"},
-                        Case{LoopbackFamily::IPv6, "::1"}}) {
+  for (const Case& c :
+       {Case{LoopbackFamily::IPv4, "127.0.0.1"}, Case{LoopbackFamily::IPv4, "localhost"},
+        Case{LoopbackFamily::IPv6, "::1"}}) {
     SCOPED_TRACE(c.host);
     if (!oxtest::LoopbackAvailable(c.family)) continue;
     StartVelmor(PeerSecurity(), c.family);
@@ -143,7 +143,8 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
   };
   const std::vector<Case> cases = {
       {"another authority", authority.foreign, "unknown authority"},
-      {"wrong name", authority.wrongName, "wrong name: the peer's certificate does not name 127.0.0.1"},
+      {"wrong name", authority.wrongName,
+       "wrong name: the peer's certificate does not name 127.0.0.1"},
       {"expired", authority.expired, "expired"},
   };
   for (const Case& c : cases) {
@@ -281,8 +282,10 @@ TEST_F(SessionTlsTest, SettingsNameFilesElsewhere) {
   const std::string elsewhere = root + "/elsewhere";
   ASSERT_TRUE(oxtest::InstallTlsFiles(elsewhere, authority.anchorFile, authority.client));
   oxtest::RemoveTree(TlsDir());
-  SetRegistryString("Session", "sTlsTrustAnchorFile", elsewhere + "/" + oxnet::kTrustAnchorFileName);
-  SetRegistryString("Session", "sTlsCertificateFile", elsewhere + "/" + oxnet::kCertificateFileName);
+  SetRegistryString("Session", "sTlsTrustAnchorFile",
+                    elsewhere + "/" + oxnet::kTrustAnchorFileName);
+  SetRegistryString("Session", "sTlsCertificateFile",
+                    elsewhere + "/" + oxnet::kCertificateFileName);
   SetRegistryString("Session", "sTlsPrivateKeyFile", elsewhere + "/" + oxnet::kPrivateKeyFileName);
   StartVelmor();
   EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
@@ -294,8 +297,9 @@ TEST_F(SessionTlsTest, AuthorityMadeByTheScriptCarriesASession) {
     GTEST_SKIP() << "no openssl program";
   const std::string script = std::string(OX_TEST_SOURCE_DIR) + "/../scripts/make-test-authority.sh";
   oxtest::RemoveTree(TlsDir());
-  ASSERT_EQ(0, OxProcess::system(std::vector<std::string>{"bash", script, root + "/authority", TlsDir()},
-                                 &output, &errors))
+  ASSERT_EQ(
+      0, OxProcess::system(std::vector<std::string>{"bash", script, root + "/authority", TlsDir()},
+                           &output, &errors))
       << output << errors;
   struct stat st;
   ASSERT_EQ(0, ::stat(KeyFile().c_str(), &st));
