@@ -49,7 +49,8 @@ void AddExtension(X509* x, X509* issuer, int nid, const char* value) {
 // A certificate for `key` named `commonName`, signed by issuer (itself when
 // null), valid from `fromSeconds` to `toSeconds` relative to now.
 Cert MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-                     const char* altNames, long fromSeconds, long toSeconds, long serial) {
+                     const char* altNames, long fromSeconds, long toSeconds, long serial,
+                     const std::string& comment = std::string()) {
   Cert x(X509_new());
   Check(x != nullptr, "certificate");
   X509_set_version(x.get(), 2);
@@ -72,6 +73,7 @@ Cert MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
     AddExtension(x.get(), signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(x.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
     AddExtension(x.get(), signer, NID_subject_alt_name, altNames);
+    if (!comment.empty()) AddExtension(x.get(), signer, NID_netscape_comment, comment.c_str());
   }
   Check(X509_sign(x.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256()) > 0, "signing");
   return x;
@@ -102,9 +104,10 @@ void Write(const std::string& path, const std::string& contents, int mode) {
 }
 
 TlsIdentity Issue(const std::string& folder, const char* name, X509* issuer, EVP_PKEY* issuerKey,
-                  const char* altNames, long from, long to, long serial) {
+                  const char* altNames, long from, long to, long serial,
+                  const std::string& comment = std::string()) {
   Key key = NewKey();
-  Cert x = MakeCertificate(key.get(), name, issuer, issuerKey, altNames, from, to, serial);
+  Cert x = MakeCertificate(key.get(), name, issuer, issuerKey, altNames, from, to, serial, comment);
   TlsIdentity identity{folder + "/" + name + ".pem", folder + "/" + name + "-key.pem"};
   Write(identity.certificateFile, CertificatePem(x.get()), 0644);
   Write(identity.privateKeyFile, KeyPem(key.get()), 0600);
@@ -136,6 +139,8 @@ TestAuthority Make() {
   authority.wrongName =
       Issue(dir, "wrong-name", a, k, "DNS:elsewhere.invalid", -kDay, 30 * kDay, 12);
   authority.expired = Issue(dir, "expired", a, k, kLoopbackNames, -2 * kDay, -kDay, 13);
+  authority.oversized = Issue(dir, "oversized", a, k, kLoopbackNames, -kDay, 30 * kDay, 15,
+                              std::string(80 * 1024, 'x'));
   authority.foreign =
       Issue(dir, "foreign", foreign.get(), foreignKey.get(), kLoopbackNames, -kDay, 30 * kDay, 14);
   return authority;

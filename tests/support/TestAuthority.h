@@ -7,6 +7,8 @@
 //   wrongName  from the authority, but naming only elsewhere.invalid
 //   expired    from the authority, loopback names, expired a day ago
 //   foreign    loopback names, issued by another authority (foreignAnchor)
+//   oversized  from the authority, loopback names, carrying a comment that
+//              makes it larger than a peer's certificate may be
 #pragma once
 
 #include <string>
@@ -27,6 +29,7 @@ struct TestAuthority {
   TlsIdentity wrongName;
   TlsIdentity expired;
   TlsIdentity foreign;
+  TlsIdentity oversized;
 
   // The authority of this process (made on first use; fails the test when
   // it cannot be made).

@@ -333,7 +333,7 @@ TEST_F(SessionTlsTest, PusherWithoutAnAcceptedCertificateIsRefusedBeforeAnyReque
     PeerSecurity security;
     const char* reason;
   };
-  std::vector<Case> cases(5);
+  std::vector<Case> cases(6);
   cases[0] = {"no certificate", PeerSecurity(), "the peer sent no certificate"};
   cases[0].security.noCertificate = true;
   cases[1] = {"another authority", PeerSecurity(), "unknown authority"};
@@ -344,6 +344,8 @@ TEST_F(SessionTlsTest, PusherWithoutAnAcceptedCertificateIsRefusedBeforeAnyReque
   cases[3].security.plainTcp = true;
   cases[4] = {"plain TCP, setting named", PeerSecurity(), "\"Session\"/\"nAllowPlainTcp\" is 1"};
   cases[4].security.plainTcp = true;
+  cases[5] = {"certificate above the size bound", PeerSecurity(), "excessive message size"};
+  cases[5].security.identity = authority.oversized;
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Push(c.security);
