@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the library, starts a loopback Velmor, seeds a
+# The main job: builds the library, makes a test authority (the session
+# runs over TLS: the Velmor's certificate and this client's are issued by
+# it, see scripts/make-test-authority.sh), starts a loopback Velmor, seeds a
 # temporary instance as the installer leaves a pre-imaged client (its
 # pre-image request saved, a registration pending, not yet registered), and
 # lets the auto-registration task tick: the driver runs the registration
@@ -28,6 +30,10 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 
+# The session's TLS files: the Velmor's in the authority folder, the
+# instance's at their default place below its home ("Base"/"dBASEHOME").
+bash scripts/make-test-authority.sh "$work/authority" "$work/home/Base/Certificates" >/dev/null
+
 # What the Velmor answers the registration: success, and its own names.
 cat > "$work/answer.xml" <<'XML'
 <OXInstallManager_ClientSetup Focus="Instance001"><VelmorInfo><VelmorHostInfo clientName="loopback-velmor" hostName="127.0.0.1"/></VelmorInfo><SimError ErrorCode="0" ErrorString="" errorLevel="0"/></OXInstallManager_ClientSetup>
@@ -38,7 +44,9 @@ XML
 # probe looks for the Velmor (directly, as this platform's firewall route
 # does).
 "$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 --port 8400 \
-  --answer-file "$work/answer.xml" --port-file "$work/port" >/dev/null &
+  --answer-file "$work/answer.xml" --port-file "$work/port" \
+  --trust-anchor "$work/authority/authority.pem" --certificate "$work/authority/velmor.pem" \
+  --private-key "$work/authority/velmor-key.pem" >/dev/null &
 velmor_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/port" ] && break
@@ -49,7 +57,7 @@ if [ ! -s "$work/port" ]; then
   exit 1
 fi
 port=$(tr -d '[:space:]' < "$work/port")
-echo "loopback Velmor on 127.0.0.1:$port"
+echo "loopback Velmor on 127.0.0.1:$port (TLS)"
 
 # This run's own key file, operating-system plug-in and description script.
 status=0

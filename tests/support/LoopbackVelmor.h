@@ -10,6 +10,11 @@
 // VelmorPusher is the other direction: a connection the Velmor opens to this
 // machine to push requests, read the replies, disconnect and serve file
 // transfers. LoopbackAcceptor gives the accepting side of such a connection.
+//
+// Both speak TLS 1.3 by default, with the test authority's Velmor identity
+// (TestAuthority.h): the Velmor requires a client certificate from the
+// authority; the pusher presents its certificate and checks this machine's
+// against the authority. PeerSecurity changes that for one test.
 #pragma once
 
 #include <condition_variable>
@@ -24,9 +29,21 @@
 #include <vector>
 
 #include "platform/net/SessionFrame.h"
+#include "platform/net/SessionTls.h"
 #include "platform/net/SocketStream.h"
+#include "tests/support/TestAuthority.h"
+#include "tests/support/TlsPump.h"
 
 namespace oxtest {
+
+// How a test peer secures its connections.
+struct PeerSecurity {
+  bool plainTcp = false;       // the session without TLS
+  bool noCertificate = false;  // TLS, but no certificate presented (pusher)
+  std::string anchorFile;      // empty: the test authority's anchor
+  TlsIdentity identity;        // empty: the test authority's Velmor identity
+  int handshakeTimeoutMs = 10000;
+};
 
 enum class LoopbackFamily { IPv4, IPv6 };
 
@@ -93,9 +110,7 @@ class LoopbackVelmor {
     int maxConnections = 64;
     // The port to listen on; 0 takes a free one.
     int port = 0;
-    // IPv4 only: another address of 127.0.0.0/8 to listen on ("" for
-    // 127.0.0.1), so a fixed port can be had beside another listener.
-    std::string address;
+    PeerSecurity security;
   };
 
   LoopbackVelmor();
@@ -105,17 +120,15 @@ class LoopbackVelmor {
   LoopbackVelmor& operator=(const LoopbackVelmor&) = delete;
 
   // Binds the port (a free one unless Options::port names one) and starts
-  // serving; false when the family has no loopback address here or the port
-  // is taken.
+  // serving; false when the family has no loopback address here, the port
+  // is taken or the TLS files cannot be loaded.
   bool Start();
   // Stops serving and closes every socket (idempotent).
   void Stop();
   // Waits until the Velmor stops by itself (idle time or connection count).
   void Join();
   int port() const { return port_; }
-  const char* host() const {
-    return options_.address.empty() ? LoopbackAddress(options_.family) : options_.address.c_str();
-  }
+  const char* host() const { return LoopbackAddress(options_.family); }
 
   // Replies are taken from the queue in order; when it is empty, the
   // answerer decides; without one every request gets a failure status.
@@ -141,16 +154,18 @@ class LoopbackVelmor {
   std::vector<oxnet::AttachRequest> Attaches() const;
   int Connections() const;
   int Disconnects() const;
+  // Connections whose TLS handshake failed (nothing was read from them).
+  int HandshakeFailures() const;
 
  private:
   void Run();
-  void Serve(oxnet::SocketStream& stream);
-  bool Reply(oxnet::SocketStream& stream, const VelmorReply& reply);
-  bool ReceiveFile(oxnet::SocketStream& stream, const std::string& recordPayload);
+  void Serve(oxnet::ByteStream& stream);
+  bool Reply(oxnet::ByteStream& stream, const VelmorReply& reply);
+  bool ReceiveFile(oxnet::ByteStream& stream, const std::string& recordPayload);
   bool WaitStopped(int ms);
   // With the lock held: the scripted reply for a SIM query, if any.
   bool ScriptedQueryReply(const std::string& xml, VelmorReply* reply);
-  bool ServeJobRequest(oxnet::SocketStream& stream, const std::string& xml);
+  bool ServeJobRequest(oxnet::ByteStream& stream, const std::string& xml);
 
   Options options_;
   int listenFd_ = -1;
@@ -169,6 +184,8 @@ class LoopbackVelmor {
   std::vector<oxnet::AttachRequest> attaches_;
   int connections_ = 0;
   int disconnects_ = 0;
+  int handshakeFailures_ = 0;
+  std::shared_ptr<oxnet::TlsContext> tls_;
   std::map<int, VelmorReply> queryReplies_;
   std::vector<int> queryTypes_;
   bool jobRequestsAccepted_ = true;
@@ -180,8 +197,11 @@ class LoopbackVelmor {
 class VelmorPusher {
  public:
   VelmorPusher() = default;
-  // Connects to a loopback address (any other host is refused).
-  bool Connect(LoopbackFamily family, int port, int timeoutMs);
+  // Connects to a loopback address (any other host is refused). Over TLS
+  // the handshake runs on a thread of its own (TlsPump.h), so this returns
+  // once the TCP connection stands.
+  bool Connect(LoopbackFamily family, int port, int timeoutMs,
+               const PeerSecurity& security = PeerSecurity());
 
   bool SendFrame(uint64_t type, const std::string& payload);
   // Any bytes, for hostile peers.
@@ -204,6 +224,7 @@ class VelmorPusher {
   bool IsOpen() const { return stream_ != nullptr && stream_->IsOpen(); }
 
  private:
+  std::unique_ptr<TlsPump> pump_;
   std::unique_ptr<oxnet::SocketStream> stream_;
 };
 

@@ -2,15 +2,14 @@
 // task ticks, the driver runs the real registration helper program, the
 // helper sends the pre-image request and the answer is applied.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/sys/OxProcess.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
+#include "tests/support/TestAuthority.h"
 
 namespace oxtest {
 namespace {
@@ -97,19 +96,20 @@ TEST_F(PreImagedRegistrationTest, MainJobProgramShowsTheRegistration) {
       std::string(OX_TEST_BINARY_DIR) + "/../examples/register_preimaged_client";
   if (ReadFile(program).empty()) GTEST_SKIP() << "examples not built";
   // The program's tunnel probe looks for the Velmor at the session port 8400
-  // of the Velmor's host: a loopback address of this run's own has it free.
+  // of the Velmor's host (whose certificate names 127.0.0.1).
   LoopbackVelmor::Options options;
   options.port = 8400;
   options.idleSeconds = 20;
-  const unsigned seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
-  options.address = "127." + std::to_string(1 + seed % 250) + "." +
-                    std::to_string((seed / 250) % 256) + "." +
-                    std::to_string(1 + (seed >> 16) % 250);
   velmor = std::make_unique<LoopbackVelmor>(options);
-  if (!velmor->Start()) GTEST_SKIP() << options.address << ":8400 is taken";
+  if (!velmor->Start()) GTEST_SKIP() << "127.0.0.1:8400 is taken";
   velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
-  // A freshly imaged machine: an instance of its own, empty until seeded.
+  // A freshly imaged machine: an instance of its own, empty until seeded,
+  // with the session's TLS files below its future home (job/Base).
   MakeDirectory(root + "/job");
+  MakeDirectory(root + "/job/Base");
+  const TestAuthority& authority = TestAuthority::Get();
+  ASSERT_TRUE(
+      InstallTlsFiles(root + "/job/Base/Certificates", authority.anchorFile, authority.client));
   MakeDirectory(root + "/job-registry");
   const std::string registryRoot = ::getenv("OX_REGISTRY_ROOT");
   ::setenv("OX_REGISTRY_ROOT", (root + "/job-registry").c_str(), 1);
