@@ -155,10 +155,10 @@ TEST_F(InstallResponseTest, OperationTypeDecidesWhetherTheAnswerIsApplied) {
   };
   const Case cases[] = {
       {"config, request id 0", "operationType=\"0\" XMLRequestID=\"0\"", nullptr, true, 1},
-      {"install response, version update", "operationType=\"36\"",
-       "clientOperationType=\"33\"", false, 0},
-      {"install response, other operation", "operationType=\"36\"",
-       "clientOperationType=\"5\"", true, 0},
+      {"install response, version update", "operationType=\"36\"", "clientOperationType=\"33\"",
+       false, 0},
+      {"install response, other operation", "operationType=\"36\"", "clientOperationType=\"5\"",
+       true, 0},
       {"install response without composition operation", "operationType=\"36\"", "", true, 0},
       {"version update", "operationType=\"33\"", nullptr, false, 0},
   };
