@@ -126,6 +126,7 @@ TEST(FirewallClientLines, OnlyLinesThatBeginWithTheNameAndABlank) {
       {"a\tr\n", "a\tr\n"},
       {"", ""},
       {"r a\na r", "r a\nb r"},
+      {"a\na r\nx\na\n", "a\nb r\nx\na\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, oxinstallclient::RenameClientLines(c.text, "a", "b")) << c.text;
