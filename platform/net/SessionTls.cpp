@@ -64,7 +64,9 @@ bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, F
     return false;
   };
   if (path.empty()) return fail("no file named");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Never blocks (a FIFO would wait for a writer); the checks below run on
+  // what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st;
   std::string refusal;
@@ -80,6 +82,8 @@ bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, F
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     refusal = std::string("mode ") + mode + " is open to others (0600 or narrower is required)";
+  } else if (kind == FileKind::Public && st.st_uid != ::geteuid() && st.st_uid != 0) {
+    refusal = "not owned by this user or root";
   } else if (kind == FileKind::Public && (st.st_mode & 022) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));

@@ -1,6 +1,8 @@
 // The TLS layer of the session, both roles, against the test authority.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -275,6 +277,49 @@ TEST_F(SessionTlsTest, FilesThatAreMissingOrOpenToOthersAreRefusedForBothRoles) 
     std::string log = InstallLog();
     EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
     EXPECT_NE(std::string::npos, log.find("\"Session\"/\"nAllowPlainTcp\"")) << log;
+  }
+}
+
+// Each file is loaded on its own here, so the one that is refused is known.
+TEST_F(SessionTlsTest, FileThatIsNoRegularFileOrOwnedByAnotherUserIsRefused) {
+  const oxnet::TlsFiles files{TlsDir() + "/" + oxnet::kTrustAnchorFileName,
+                              TlsDir() + "/" + oxnet::kCertificateFileName, KeyFile()};
+  struct Case {
+    const char* what;
+    std::string file;
+    bool fifo;  // else: owned by another user (needs root to arrange)
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"anchor is a FIFO", files.trustAnchor, true, "not a regular file"},
+      {"key is a FIFO", files.privateKey, true, "not a regular file"},
+      {"anchor owned by another user", files.trustAnchor, false, "not owned by this user or root"},
+      {"certificate owned by another user", files.certificate, false,
+       "not owned by this user or root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    oxtest::RemoveTree(TlsDir());  // writing over a FIFO would block
+    ASSERT_TRUE(oxtest::InstallTlsFiles(TlsDir(), authority.anchorFile, authority.client));
+    if (c.fifo) {
+      ASSERT_EQ(0, ::unlink(c.file.c_str()));
+      ASSERT_EQ(0, ::mkfifo(c.file.c_str(), 0600));
+    } else if (::geteuid() != 0) {
+      continue;  // only root can give a file to another user
+    } else {
+      ASSERT_EQ(0, ::chown(c.file.c_str(), 65534, 65534));
+    }
+    std::string why;
+    auto loading =
+        std::async(std::launch::async, [&] { return oxnet::LoadTlsContext(files, &why); });
+    if (loading.wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+      // Blocked opening the FIFO: a writer lets it go on, so the test ends.
+      int writer = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "loading the files blocked";
+    }
+    EXPECT_EQ(nullptr, loading.get());
+    EXPECT_NE(std::string::npos, why.find(c.reason)) << why;
   }
 }
 
