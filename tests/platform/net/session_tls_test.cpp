@@ -44,6 +44,12 @@ std::string RequestXml() {
   return xml;
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                since)
@@ -160,6 +166,26 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
     EXPECT_TRUE(velmor->Requests().empty());
     EXPECT_NE(std::string::npos, InstallLog().find(c.reason)) << InstallLog();
   }
+}
+
+// Only the instance's anchor counts, never the system's trusted authorities
+// (here: the environment naming the foreign authority as the system's).
+TEST_F(SessionTlsTest, SystemTrustStoreIsNeverConsultedInEitherRole) {
+  ASSERT_EQ(0, ::setenv("SSL_CERT_FILE", authority.foreignAnchorFile.c_str(), 1));
+  struct Restore {
+    ~Restore() { ::unsetenv("SSL_CERT_FILE"); }
+  } restore;
+  PeerSecurity foreign;
+  foreign.identity = authority.foreign;
+  StartVelmor(foreign);
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_TRUE(velmor->Requests().empty());
+
+  Push(foreign);
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  EXPECT_EQ(-1, Receive());
+  EXPECT_EQ(nullptr, received);
+  EXPECT_EQ(2u, CountOf(InstallLog(), "unknown authority")) << InstallLog();
 }
 
 TEST_F(SessionTlsTest, NoKeyMaterialReachesTheLog) {
