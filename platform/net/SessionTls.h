@@ -78,7 +78,9 @@ class OX_API TlsStream final : public ByteStream {
   struct State;
 
  private:
-  void FailSecurity(const std::string& reason, bool linger);
+  // Logs the refusal and closes; with a deadline above 0, after giving the
+  // peer until then (at most a moment) to take the alert.
+  void FailSecurity(const std::string& reason, int64_t lingerDeadlineMs);
 
   std::unique_ptr<State> state_;
   TlsRole role_;

@@ -458,4 +458,21 @@ TEST_F(SessionTlsTest, StalledPushedHandshakeEndsAtTheTimeout) {
   EXPECT_NE(std::string::npos, InstallLog().find("the TLS handshake timed out")) << InstallLog();
 }
 
+// After a failed handshake the peer is given time to take the alert, but
+// never past the call's time-out (a plain peer that keeps the connection).
+TEST_F(SessionTlsTest, FailedPushedHandshakeEndsWithinTheTimeout) {
+  PeerSecurity plain;
+  plain.plainTcp = true;
+  Push(plain);
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  server->SetTimeoutVal(10);  // 100 ms here
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, Receive());
+  int64_t elapsed = ElapsedMs(started);
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+            server->GetLastOXSessionError());
+  EXPECT_LT(elapsed, 400);
+  EXPECT_NE(std::string::npos, InstallLog().find("speaks the session without TLS")) << InstallLog();
+}
+
 }  // namespace
