@@ -47,6 +47,32 @@ bool IsNameChar(unsigned long c) {
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Classes of the ASCII bytes, so the common runs of plain characters are
+// stepped over without decoding.
+enum : unsigned char {
+  kNameStart = 1,    // may start a name
+  kNameChar = 2,     // may continue a name
+  kPlainText = 4,    // a Char with no meaning in content ("<", "&", "]" have one)
+  kPlainValue = 8,   // a Char with no meaning in an attribute value but a quote
+};
+
+struct AsciiTable {
+  unsigned char bits[128] = {};
+  constexpr AsciiTable() {
+    for (int c = 0; c < 128; ++c) {
+      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+      const bool name = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
+      const bool isChar = c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+      bits[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
+                                           (isChar && c != '<' && c != '&' && c != ']' ? kPlainText : 0) |
+                                           (isChar && c != '<' && c != '&' ? kPlainValue : 0));
+    }
+  }
+};
+constexpr AsciiTable kAscii;
+
+bool Has(unsigned char c, unsigned char bit) { return c < 0x80 && (kAscii.bits[c] & bit) != 0; }
+
 class Checker {
  public:
   Checker(const char* data, size_t size, int maxDepth, std::string* error)
@@ -97,8 +123,16 @@ class Checker {
     return false;
   }
 
-  bool Starts(const char* text) const {
-    const size_t n = std::strlen(text);
+  // The first byte from p on (up to the end) that is not of class bit.
+  const unsigned char* SkipWhile(const unsigned char* p, unsigned char bit) const {
+    const unsigned char* const end = end_;
+    while (p < end && Has(*p, bit)) ++p;
+    return p;
+  }
+
+  template <size_t N>
+  bool Starts(const char (&text)[N]) const {
+    constexpr size_t n = N - 1;
     return static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, text, n) == 0;
   }
 
@@ -124,6 +158,11 @@ class Checker {
   bool Name(std::string_view* name) {
     const unsigned char* start = p_;
     bool first = true;
+    // ASCII names, the common case, by table.
+    if (p_ < end_ && Has(*p_, kNameStart)) {
+      p_ = SkipWhile(p_ + 1, kNameChar);
+      first = false;
+    }
     while (p_ < end_) {
       size_t length = 0;
       const unsigned long code = DecodeAt(p_, &length);
@@ -227,8 +266,9 @@ class Checker {
 
   // A quoted pseudo-attribute of the XML declaration; *value gets its text.
   bool DeclarationValue(const char* name, std::string_view* value) {
-    if (!Starts(name)) return false;
-    p_ += std::strlen(name);
+    const size_t length = std::strlen(name);
+    if (static_cast<size_t>(end_ - p_) < length || std::memcmp(p_, name, length) != 0) return false;
+    p_ += length;
     SkipSpaces();
     if (p_ >= end_ || *p_ != '=') return false;
     ++p_;
@@ -307,6 +347,11 @@ class Checker {
         return Fail("an attribute value not in quotes");
       const unsigned char quote = *p_++;
       for (;;) {
+        {
+          const unsigned char* q = p_;
+          while (q < end_ && *q != quote && Has(*q, kPlainValue)) ++q;
+          p_ = q;
+        }
         if (p_ >= end_) return Fail("an unterminated attribute value");
         if (*p_ == quote) break;
         if (*p_ == '<') return Fail("a \"<\" inside an attribute value");
@@ -347,6 +392,10 @@ class Checker {
       if (p_ >= end_) return Fail("an element that is not closed");
       if (*p_ == '&') {
         if (!Reference()) return false;
+        continue;
+      }
+      if (Has(*p_, kPlainText)) {
+        p_ = SkipWhile(p_ + 1, kPlainText);
         continue;
       }
       if (*p_ != '<') {
