@@ -133,20 +133,6 @@ bool ParseInt64(const char* text, long long* value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
-const MessageFieldInfo* FindFieldByName(const MessageClassInfo* info, const char* name,
-                                        bool wantElement) {
-  if (info == nullptr) return nullptr;
-  for (size_t i = 0; i < info->fieldCount; ++i) {
-    const MessageFieldInfo& f = info->fields[i];
-    const bool isElement = f.kind == FieldKind::Object || f.kind == FieldKind::ObjectList ||
-                           f.kind == FieldKind::TextList;
-    if (isElement == wantElement && f.name[0] == name[0] && std::strcmp(f.name, name) == 0) {
-      return &f;
-    }
-  }
-  return nullptr;
-}
-
 int DepthOf(const pugi::xml_node& node) {
   // Iterative, so a hostile tree cannot exhaust the stack.
   int deepest = 0;
@@ -301,14 +287,20 @@ class MessageXmlReader {
               " elements";
       return false;
     }
-    const MessageClassInfo* info = message.info_;
+    const MessageClassRegistry::FieldNames* names = MessageClassRegistry::NamesOf(message.info_);
+    // The most fields this element can set.
+    size_t expected = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) ++expected;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      ++expected;
+    }
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const MessageFieldInfo* f = FindFieldByName(info, a.name(), false);
+      const MessageFieldInfo* f = names != nullptr ? names->Attribute(a.name()) : nullptr;
       if (f == nullptr) {
         message.unknownAttributes_.emplace_back(a.name(), a.value());
         continue;
       }
-      CNMessageBase::Field* field = message.fieldFor(f);
+      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
       if (f->kind == FieldKind::Int64) {
         long long value = 0;
         if (!ParseInt64(a.value(), &value)) {
@@ -327,8 +319,9 @@ class MessageXmlReader {
       }
     }
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      const MessageFieldInfo* f =
-          child.type() == pugi::node_element ? FindFieldByName(info, child.name(), true) : nullptr;
+      const MessageFieldInfo* f = child.type() == pugi::node_element && names != nullptr
+                                      ? names->Element(child.name())
+                                      : nullptr;
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
           error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
@@ -340,7 +333,7 @@ class MessageXmlReader {
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
-      CNMessageBase::Field* field = message.fieldFor(f);
+      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
           error = std::string("element ") + child.name() + " appears twice in " + element.name();
