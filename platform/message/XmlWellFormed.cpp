@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -47,31 +48,27 @@ bool IsNameChar(unsigned long c) {
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Classes of the ASCII bytes, so the common runs of plain characters are
-// stepped over without decoding.
-enum : unsigned char {
-  kNameStart = 1,    // may start a name
-  kNameChar = 2,     // may continue a name
-  kPlainText = 4,    // a Char with no meaning in content ("<", "&", "]" have one)
-  kPlainValue = 8,   // a Char with no meaning in an attribute value but a quote
-};
+// Byte classes for the hot loops: bytes that can be stepped over one at a
+// time without a closer look. Bytes of multi-byte characters are plain, but
+// for 0xEF, which starts U+FFFE and U+FFFF.
+enum : unsigned char { kPlainText = 1, kPlainAttribute = 2, kNameStartByte = 4, kNameByte = 8 };
 
-struct AsciiTable {
-  unsigned char bits[128] = {};
-  constexpr AsciiTable() {
-    for (int c = 0; c < 128; ++c) {
-      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-      const bool name = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
-      const bool isChar = c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
-      bits[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
-                                           (isChar && c != '<' && c != '&' && c != ']' ? kPlainText : 0) |
-                                           (isChar && c != '<' && c != '&' ? kPlainValue : 0));
+struct ByteClasses {
+  unsigned char of[256] = {};
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const bool character = c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xEF);
+      if (character && c != '<' && c != '&' && c != ']') of[c] |= kPlainText;
+      if (character && c != '<' && c != '&' && c != '"' && c != '\'') of[c] |= kPlainAttribute;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') {
+        of[c] |= kNameStartByte | kNameByte;
+      }
+      if (c == '-' || c == '.' || (c >= '0' && c <= '9')) of[c] |= kNameByte;
     }
   }
 };
-constexpr AsciiTable kAscii;
 
-bool Has(unsigned char c, unsigned char bit) { return c < 0x80 && (kAscii.bits[c] & bit) != 0; }
+const ByteClasses kClasses;
 
 class Checker {
  public:
@@ -123,17 +120,18 @@ class Checker {
     return false;
   }
 
-  // The first byte from p on (up to the end) that is not of class bit.
-  const unsigned char* SkipWhile(const unsigned char* p, unsigned char bit) const {
-    const unsigned char* const end = end_;
-    while (p < end && Has(*p, bit)) ++p;
-    return p;
-  }
-
   template <size_t N>
   bool Starts(const char (&text)[N]) const {
-    constexpr size_t n = N - 1;
-    return static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, text, n) == 0;
+    return static_cast<size_t>(end_ - p_) >= N - 1 && std::memcmp(p_, text, N - 1) == 0;
+  }
+
+  // Steps over the bytes of a class.
+  // (A local cursor: the bytes read could alias p_ for the compiler.)
+  void SkipPlain(unsigned char byteClass) {
+    const unsigned char* p = p_;
+    const unsigned char* const end = end_;
+    while (p < end && (kClasses.of[*p] & byteClass) != 0) ++p;
+    p_ = p;
   }
 
   // Steps over one character that must be a Char.
@@ -158,27 +156,39 @@ class Checker {
   bool Name(std::string_view* name) {
     const unsigned char* start = p_;
     bool first = true;
-    // ASCII names, the common case, by table.
-    if (p_ < end_ && Has(*p_, kNameStart)) {
-      p_ = SkipWhile(p_ + 1, kNameChar);
+    // ASCII names, the common case, a byte at a time without decoding.
+    if (p_ < end_ && (kClasses.of[*p_] & kNameStartByte) != 0) {
+      ++p_;
       first = false;
+      SkipPlain(kNameByte);
+      if (p_ >= end_ || *p_ < 0x80) {
+        *name = std::string_view(reinterpret_cast<const char*>(start), p_ - start);
+        return true;
+      }
     }
     while (p_ < end_) {
-      size_t length = 0;
-      const unsigned long code = DecodeAt(p_, &length);
-      if (!(first ? IsNameStartChar(code) : IsNameChar(code))) break;
-      p_ += length;
+      if (*p_ < 0x80) {
+        if ((kClasses.of[*p_] & (first ? kNameStartByte : kNameByte)) == 0) break;
+        ++p_;
+      } else {
+        size_t length = 0;
+        const unsigned long code = DecodeAt(p_, &length);
+        if (!(first ? IsNameStartChar(code) : IsNameChar(code))) break;
+        p_ += length;
+      }
       first = false;
     }
     if (first) return Fail("a name was expected");
-    if (name != nullptr) *name = std::string_view(reinterpret_cast<const char*>(start), p_ - start);
+    *name = std::string_view(reinterpret_cast<const char*>(start), p_ - start);
     return true;
   }
 
   bool SkipSpaces() {
     const unsigned char* start = p_;
-    while (p_ < end_ && IsSpace(*p_)) ++p_;
-    return p_ != start;
+    const unsigned char* p = p_;
+    while (p < end_ && IsSpace(*p)) ++p;
+    p_ = p;
+    return p != start;
   }
 
   // After "&": a character reference to a Char or one of the five entities.
@@ -229,6 +239,8 @@ class Checker {
   bool Comment() {
     p_ += 4;  // "<!--"
     while (p_ < end_) {
+      while (p_ < end_ && (kClasses.of[*p_] & kPlainText) != 0 && *p_ != '-') ++p_;
+      if (p_ >= end_) break;
       if (*p_ == '-' && p_ + 1 < end_ && p_[1] == '-') {
         if (p_ + 2 < end_ && p_[2] == '>') {
           p_ += 3;
@@ -255,6 +267,8 @@ class Checker {
     }
     if (!SkipSpaces()) return Fail("a processing instruction without a space after its target");
     while (p_ < end_) {
+      while (p_ < end_ && (kClasses.of[*p_] & kPlainText) != 0 && *p_ != '?') ++p_;
+      if (p_ >= end_) break;
       if (Starts("?>")) {
         p_ += 2;
         return true;
@@ -347,11 +361,7 @@ class Checker {
         return Fail("an attribute value not in quotes");
       const unsigned char quote = *p_++;
       for (;;) {
-        {
-          const unsigned char* q = p_;
-          while (q < end_ && *q != quote && Has(*q, kPlainValue)) ++q;
-          p_ = q;
-        }
+        SkipPlain(kPlainAttribute);
         if (p_ >= end_) return Fail("an unterminated attribute value");
         if (*p_ == quote) break;
         if (*p_ == '<') return Fail("a \"<\" inside an attribute value");
@@ -365,12 +375,23 @@ class Checker {
     }
   }
 
+  // A cheap key of a name (length, first and last byte): names with other
+  // keys differ, so only names of one key are compared byte by byte.
+  static uint32_t KeyOf(std::string_view name) {
+    return (static_cast<uint32_t>(name.size()) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(name.front())) << 8) |
+           static_cast<unsigned char>(name.back());
+  }
+
   bool UniqueAttributes() {
     bool unique = true;
-    if (attributes_.size() <= 16) {
-      for (size_t i = 0; unique && i < attributes_.size(); ++i) {
-        for (size_t k = i + 1; unique && k < attributes_.size(); ++k) {
-          unique = attributes_[i] != attributes_[k];
+    const size_t count = attributes_.size();
+    if (count <= 32) {
+      uint32_t keys[32];
+      for (size_t i = 0; i < count; ++i) keys[i] = KeyOf(attributes_[i]);
+      for (size_t i = 1; unique && i < count; ++i) {
+        for (size_t k = 0; unique && k < i; ++k) {
+          unique = keys[i] != keys[k] || attributes_[i] != attributes_[k];
         }
       }
     } else {
@@ -389,13 +410,10 @@ class Checker {
     if (empty) return true;
     open.push_back(name);
     while (!open.empty()) {
+      SkipPlain(kPlainText);
       if (p_ >= end_) return Fail("an element that is not closed");
       if (*p_ == '&') {
         if (!Reference()) return false;
-        continue;
-      }
-      if (Has(*p_, kPlainText)) {
-        p_ = SkipWhile(p_ + 1, kPlainText);
         continue;
       }
       if (*p_ != '<') {
@@ -403,7 +421,8 @@ class Checker {
         if (!Char()) return false;
         continue;
       }
-      if (Starts("</")) {
+      const unsigned char next = p_ + 1 < end_ ? p_[1] : 0;
+      if (next == '/') {
         p_ += 2;
         if (!Name(&name)) return false;
         SkipSpaces();
@@ -411,26 +430,28 @@ class Checker {
         if (name != open.back()) return Fail("an end tag that does not match its start tag");
         ++p_;
         open.pop_back();
-      } else if (Starts("<!--")) {
-        if (!Comment()) return false;
-      } else if (Starts("<![CDATA[")) {
-        p_ += 9;
-        while (!Starts("]]>")) {
-          if (p_ >= end_) return Fail("an unterminated CDATA section");
-          if (!Char()) return false;
-        }
-        p_ += 3;
-      } else if (Starts("<?")) {
-        if (!ProcessingInstruction()) return false;
-      } else if (Starts("<!")) {
-        return Fail("markup that is not allowed in content");
-      } else {
+      } else if (next != '!' && next != '?') {
         if (!StartTag(&name, &empty)) return false;
         if (static_cast<int>(open.size()) >= maxDepth_) {
           *error_ = "the document nests deeper than " + std::to_string(maxDepth_) + " elements";
           return false;
         }
         if (!empty) open.push_back(name);
+      } else if (Starts("<!--")) {
+        if (!Comment()) return false;
+      } else if (Starts("<![CDATA[")) {
+        p_ += 9;
+        for (;;) {
+          SkipPlain(kPlainText);
+          if (Starts("]]>")) break;
+          if (p_ >= end_) return Fail("an unterminated CDATA section");
+          if (!Char()) return false;
+        }
+        p_ += 3;
+      } else if (next == '?') {
+        if (!ProcessingInstruction()) return false;
+      } else {
+        return Fail("markup that is not allowed in content");
       }
     }
     return true;
