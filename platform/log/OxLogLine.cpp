@@ -158,6 +158,8 @@ struct AppendFile::State {
   // no notification could be had: every record then looks the path up).
   int notifyFd = -1;
   unsigned generation = 0;  // fork generation of the process that opened it
+  static constexpr int kRecordsBeforeWatch = 8;
+  int records = 0;  // records written since the open, until the watch is set
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
@@ -182,13 +184,33 @@ struct AppendFile::State {
     return stat(path.c_str(), &old) == 0 && old.st_dev == device && old.st_ino == inode;
   }
 
+  // Asks for notifications about the open file; none when they cannot be had
+  // (the look-up of the path then stays).
+  void Watch() {
+    notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifyFd < 0) return;
+    const uint32_t changes = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_DONT_FOLLOW;
+    // Watched by its path: the file may have been replaced in between, which
+    // the look-up after the watch is set shows.
+    if (inotify_add_watch(notifyFd, path.c_str(), changes) < 0 || !PathNamesOpenFile()) {
+      close(notifyFd);
+      notifyFd = -1;
+    }
+  }
+
   // True when the descriptor still writes to the file that path names.
   bool StillCurrent(const std::string& wanted) {
     if (fd < 0 || wanted != path) return false;
     // A child of fork shares the notifications with its parent: reading them
     // would take them from the parent. It opens its own.
     if (generation != ForkGeneration()) return false;
-    if (notifyFd < 0) return PathNamesOpenFile();
+    if (notifyFd < 0) {
+      if (!PathNamesOpenFile()) return false;
+      // A log that writes on is told of changes instead; one of a few lines
+      // does not pay for setting that up.
+      if (++records == kRecordsBeforeWatch) Watch();
+      return true;
+    }
     alignas(struct inotify_event) char events[4096];
     bool watchGone = false;
     bool any = false;
@@ -220,16 +242,7 @@ struct AppendFile::State {
     device = opened.st_dev;
     inode = opened.st_ino;
     generation = ForkGeneration();
-    notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notifyFd >= 0) {
-      const uint32_t changes = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_DONT_FOLLOW;
-      // Watched by its path: the file may have been replaced in between,
-      // which the look-up after the watch is set shows.
-      if (inotify_add_watch(notifyFd, wanted.c_str(), changes) < 0 || !PathNamesOpenFile()) {
-        close(notifyFd);
-        notifyFd = -1;
-      }
-    }
+    records = 0;
     return true;
   }
 };

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/message/CNMessageBase.h"
 #include "platform/message/MessageClassRegistry.h"
@@ -18,8 +20,21 @@ namespace {
 // are written as character references, so that attribute normalisation does
 // not turn them into spaces. The text holds only characters XML can carry
 // (the writer checks every text first).
+bool NeedsAttributeEscape(unsigned char c) {
+  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\t' || c == '\n' || c == '\r';
+}
+
 void AppendEscaped(std::string& out, const std::string& text) {
-  for (char ch : text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // Runs of bytes that need no escape go in at once.
+    const char* run = p;
+    while (run < end && !NeedsAttributeEscape(static_cast<unsigned char>(*run))) ++run;
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const char ch = *run;
+    p = run + 1;
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '&':
@@ -162,10 +177,24 @@ class MessageXmlWriter {
   static bool Write(const CNMessageBase& message, const char* elementName, std::string& out,
                     std::string& error) {
     const MessageClassInfo* info = message.info_;
+    // The message's fields by table position, found once for both passes.
+    constexpr size_t kOnStack = 64;
+    const CNMessageBase::Field* onStack[kOnStack];
+    std::vector<const CNMessageBase::Field*> onHeap;
+    const size_t count = info != nullptr ? info->fieldCount : 0;
+    const CNMessageBase::Field** byIndex = onStack;
+    if (count > kOnStack) {
+      onHeap.resize(count);
+      byIndex = onHeap.data();
+    }
+    std::fill(byIndex, byIndex + count, nullptr);
+    for (const CNMessageBase::Field& field : message.fields_) {
+      if (field.index < count) byIndex[field.index] = &field;
+    }
     out += '<';
     out += elementName;
     // Scalars are attributes, in table order.
-    bool ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
+    bool ok = ForEachSetField(message, byIndex, [&](const MessageFieldInfo& f,
                                            const CNMessageBase::Field& field) {
       if (f.kind == FieldKind::Int64) {
         char buf[24];
@@ -198,7 +227,7 @@ class MessageXmlWriter {
     out += '>';
     // Objects and lists are elements, in table order.
     bool anyChild = false;
-    ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
+    ok = ForEachSetField(message, byIndex, [&](const MessageFieldInfo& f,
                                       const CNMessageBase::Field& field) {
       if (f.kind == FieldKind::Object) {
         anyChild = true;
@@ -241,12 +270,13 @@ class MessageXmlWriter {
   // Calls visit(field info, field) for every field holding a value, in table
   // order; stops at the first false.
   template <class Visit>
-  static bool ForEachSetField(const CNMessageBase& message, Visit&& visit) {
+  static bool ForEachSetField(const CNMessageBase& message,
+                              const CNMessageBase::Field* const* byIndex, Visit&& visit) {
     const MessageClassInfo* info = message.info_;
     if (info == nullptr || message.fields_.empty()) return true;
     for (size_t i = 0; i < info->fieldCount; ++i) {
       const MessageFieldInfo& f = info->fields[i];
-      const CNMessageBase::Field* field = message.fieldFor(&f);
+      const CNMessageBase::Field* field = byIndex[i];
       if (field != nullptr && message.fieldIsSet(f, *field) && !visit(f, *field)) return false;
     }
     return true;
@@ -254,6 +284,14 @@ class MessageXmlWriter {
 
   static bool CheckText(const MessageClassInfo* info, const MessageFieldInfo& f,
                         const std::string& text, std::string& error) {
+    // Printable ASCII (and tab, line feed, carriage return), the common
+    // case, is XML in one look.
+    bool plain = true;
+    for (char ch : text) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      plain &= (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+    }
+    if (plain) return true;
     size_t bad = 0;
     if (text.find('\0') != std::string::npos) {
       error = std::string("field ") + info->className + "." + f.name +
@@ -382,6 +420,7 @@ class MessageXmlReader {
 int CNMessageBase::serialize(std::string& out, bool withDeclaration) const {
   xmlError_.clear();
   std::string text;
+  text.reserve(1024);  // most messages fit, the rest grow from there
   if (withDeclaration) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string name =
       info_ ? info_->xmlName
