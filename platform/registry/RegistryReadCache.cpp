@@ -1,12 +1,14 @@
 #include "platform/registry/RegistryReadCache.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <list>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -52,7 +54,14 @@ struct Entry {
 
 class ReadCache {
  public:
+  ReadCache() { pthread_atfork(nullptr, nullptr, &ReadCache::InForkedChild); }
   ~ReadCache() { Clear(); }
+
+  // A child of fork starts with nothing kept and a free lock: another thread
+  // of the parent may have held the lock at the fork, and the child may close
+  // the descriptors it inherited and reuse their numbers, so they are left to
+  // it, not closed.
+  static void InForkedChild();
 
   // The kept parse of path when it still describes the file now there;
   // forget: it is handed over and no longer kept.
@@ -100,7 +109,7 @@ class ReadCache {
 
  private:
   void Drop(std::list<Entry>::iterator it) {
-    ::close(it->fd);
+    if (it->fd >= 0) ::close(it->fd);
     bytes_ -= it->bytes;
     byPath_.erase(it->path);
     order_.erase(it);
@@ -112,10 +121,23 @@ class ReadCache {
   size_t bytes_ = 0;
 };
 
+ReadCache* g_cache = nullptr;
+
 ReadCache& Cache() {
   // Never destroyed: readers may run while the process exits.
-  static ReadCache* cache = new ReadCache();
+  static ReadCache* cache = g_cache = new ReadCache();
   return *cache;
+}
+
+void ReadCache::InForkedChild() {
+  ReadCache* cache = g_cache;
+  if (cache == nullptr) return;
+  new (&cache->mutex_) std::mutex();
+  // The entries' descriptors belong to the child now; only the memory goes.
+  for (Entry& entry : cache->order_) entry.fd = -1;
+  cache->byPath_.clear();
+  cache->order_.clear();
+  cache->bytes_ = 0;
 }
 
 RegStatus ReadAll(int fd, const std::string& path, std::string* contents) {

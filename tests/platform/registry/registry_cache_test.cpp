@@ -184,6 +184,49 @@ TEST_F(CacheTest, KeptFilesAreBounded) {
   EXPECT_EQ(before, OpenDescriptors());
 }
 
+// A child of fork owns the descriptors it inherited: the parse its parent
+// kept never closes one the child has reused, and the child still reads the
+// files as they are now.
+TEST_F(CacheTest, AForkedChildKeepsItsOwnDescriptors) {
+  OXPlatformInfo reg;
+  constexpr int kKeys = static_cast<int>(oxregistry::kReadCacheFiles) + 8;
+  for (int i = 0; i < kKeys; ++i) {
+    ASSERT_EQ(1, reg.setRegString(("Many/Key" + std::to_string(i)).c_str(), "sName", "x"));
+  }
+  oxregistry::ClearReadCache();
+  const int before = OpenDescriptors();
+  ASSERT_EQ("x", Read(reg, "Many/Key0", "sName"));  // kept, with a descriptor
+  ASSERT_EQ(before + 1, OpenDescriptors());
+  const int status = RunInChild([&] {
+    // Every descriptor the parse may hold is closed and its number reused.
+    std::vector<int> mine;
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1 && fd > 2) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+          ::close(fd);
+          const int again = ::open("/dev/null", O_RDONLY);
+          if (again != fd) return false;
+          mine.push_back(fd);
+        }
+      }
+    }
+    OXPlatformInfo child;
+    // More keys than are kept: anything kept before the fork would be dropped.
+    for (int i = 0; i < kKeys; ++i) {
+      if (Read(child, ("Many/Key" + std::to_string(i)).c_str(), "sName") != "x") return false;
+    }
+    for (int fd : mine) {
+      // Still the child's own file, not closed behind its back (and the
+      // number perhaps taken by another open).
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    }
+    return !mine.empty();
+  });
+  EXPECT_EQ(0, status);
+}
+
 TEST_F(CacheTest, LargeKeysFindEveryValueIgnoringCase) {
   OXPlatformInfo reg;
   std::string contents = std::string(oxregistry::kValuesHeader) + "\n";
