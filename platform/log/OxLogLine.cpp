@@ -202,8 +202,14 @@ struct AppendFile::State {
   bool StillCurrent(const std::string& wanted) {
     if (fd < 0 || wanted != path) return false;
     // A child of fork shares the notifications with its parent: reading them
-    // would take them from the parent. It opens its own.
-    if (generation != ForkGeneration()) return false;
+    // would take them from the parent. It opens its own, and leaves the
+    // descriptors it inherited alone (it may have closed them and reused the
+    // numbers).
+    if (generation != ForkGeneration()) {
+      fd = -1;
+      notifyFd = -1;
+      return false;
+    }
     if (notifyFd < 0) {
       if (!PathNamesOpenFile()) return false;
       // A log that writes on is told of changes instead; one of a few lines
