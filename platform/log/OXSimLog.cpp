@@ -43,8 +43,7 @@ void OXSimLog::Write(std::string_view label, int level, std::string_view text) c
   }
 }
 
-void OXSimLog::WriteFormatted(std::string_view label, int level, const char* format,
-                              va_list args) {
+void OXSimLog::WriteFormatted(std::string_view label, int level, const char* format, va_list args) {
   if (!oxlog::LevelEnabled(level)) return;
   try {
     Write(label, level, oxlog::FormatV(format, args));

@@ -34,8 +34,8 @@ bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
 // these parts (so "clientPassword", "sqlPwd", "apiToken" ...), or one of the
 // names that are secret only as a whole ("authCodeHint" is not).
 bool IsSecretName(const char* name, size_t length) {
-  static const char* const kSecretParts[] = {"password", "passwd",     "pwd",       "secret",
-                                             "passphrase", "token", "credential"};
+  static const char* const kSecretParts[] = {"password",   "passwd", "pwd",       "secret",
+                                             "passphrase", "token",  "credential"};
   static const char* const kSecretNames[] = {"authcode"};
   for (const char* part : kSecretParts) {
     if (ContainsIgnoringCase(name, length, part, std::strlen(part))) return true;

@@ -1,8 +1,8 @@
 // XML reading and writing of messages (layout: docs/message-xml.md).
 
-#include <cstdio>
-#include <charconv>
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -194,27 +194,28 @@ class MessageXmlWriter {
     out += '<';
     out += elementName;
     // Scalars are attributes, in table order.
-    bool ok = ForEachSetField(message, byIndex, [&](const MessageFieldInfo& f,
-                                           const CNMessageBase::Field& field) {
-      if (f.kind == FieldKind::Int64) {
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, field.number);
-        out += ' ';
-        out += f.name;
-        out += "=\"";
-        out.append(buf, static_cast<size_t>(r.ptr - buf));
-        out += '"';
-      } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
-        const std::string& text = f.kind == FieldKind::Text ? field.text : field.password->str();
-        if (!CheckText(info, f, text, error)) return false;
-        out += ' ';
-        out += f.name;
-        out += "=\"";
-        AppendEscaped(out, text);
-        out += '"';
-      }
-      return true;
-    });
+    bool ok = ForEachSetField(
+        message, byIndex, [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
+          if (f.kind == FieldKind::Int64) {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, field.number);
+            out += ' ';
+            out += f.name;
+            out += "=\"";
+            out.append(buf, static_cast<size_t>(r.ptr - buf));
+            out += '"';
+          } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
+            const std::string& text =
+                f.kind == FieldKind::Text ? field.text : field.password->str();
+            if (!CheckText(info, f, text, error)) return false;
+            out += ' ';
+            out += f.name;
+            out += "=\"";
+            AppendEscaped(out, text);
+            out += '"';
+          }
+          return true;
+        });
     if (!ok) return false;
     for (const auto& attribute : message.unknownAttributes_) {
       out += ' ';
@@ -227,30 +228,30 @@ class MessageXmlWriter {
     out += '>';
     // Objects and lists are elements, in table order.
     bool anyChild = false;
-    ok = ForEachSetField(message, byIndex, [&](const MessageFieldInfo& f,
-                                      const CNMessageBase::Field& field) {
-      if (f.kind == FieldKind::Object) {
-        anyChild = true;
-        return Write(*field.object, f.name, out, error);
-      }
-      if (f.kind == FieldKind::ObjectList) {
-        for (size_t k = 0; k < field.list->size(); ++k) {
-          anyChild = true;
-          if (!Write(field.list->at(k), f.name, out, error)) return false;
-        }
-      } else if (f.kind == FieldKind::TextList) {
-        for (const std::string& text : *field.texts) {
-          if (!CheckText(info, f, text, error)) return false;
-          anyChild = true;
-          out += '<';
-          out += f.name;
-          out += " val=\"";
-          AppendEscaped(out, text);
-          out += "\"/>";
-        }
-      }
-      return true;
-    });
+    ok = ForEachSetField(message, byIndex,
+                         [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
+                           if (f.kind == FieldKind::Object) {
+                             anyChild = true;
+                             return Write(*field.object, f.name, out, error);
+                           }
+                           if (f.kind == FieldKind::ObjectList) {
+                             for (size_t k = 0; k < field.list->size(); ++k) {
+                               anyChild = true;
+                               if (!Write(field.list->at(k), f.name, out, error)) return false;
+                             }
+                           } else if (f.kind == FieldKind::TextList) {
+                             for (const std::string& text : *field.texts) {
+                               if (!CheckText(info, f, text, error)) return false;
+                               anyChild = true;
+                               out += '<';
+                               out += f.name;
+                               out += " val=\"";
+                               AppendEscaped(out, text);
+                               out += "\"/>";
+                             }
+                           }
+                           return true;
+                         });
     if (!ok) return false;
     for (const std::string& raw : message.unknownChildren_) {
       anyChild = true;

@@ -174,8 +174,8 @@ RegStatus ListKeyFolders(const std::string& folder, std::vector<std::string>* na
     if (e->d_name[0] == '.') continue;
     // The type readdir gives spares a stat per entry; a file system that
     // gives none is asked.
-    const bool isFolder = e->d_type == DT_DIR ||
-                          (e->d_type == DT_UNKNOWN && FolderExists(folder + "/" + e->d_name));
+    const bool isFolder =
+        e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && FolderExists(folder + "/" + e->d_name));
     if (isFolder) names->emplace_back(e->d_name);
   }
   ::closedir(dir);

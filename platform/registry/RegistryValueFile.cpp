@@ -267,7 +267,10 @@ void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* d
   const char* p = contents;
   const char* const end = contents + size;
   size_t lines = 0;
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))) != nullptr; ++q) {
+  for (const char* q = p;
+       (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))) !=
+       nullptr;
+       ++q) {
     ++lines;
   }
   values->Reserve(lines);
@@ -275,7 +278,8 @@ void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* d
   const size_t headerLength = std::strlen(kValuesHeader);
   RegValue value;
   while (p < end) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     if (lineEnd == nullptr) lineEnd = end;
     const char* line = p;
     const size_t length = static_cast<size_t>(lineEnd - line);
@@ -286,10 +290,10 @@ void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* d
     }
     if (length == 0 || line[0] == '#') continue;
     const char* tab1 = static_cast<const char*>(std::memchr(line, '\t', length));
-    const char* tab2 =
-        tab1 == nullptr
-            ? nullptr
-            : static_cast<const char*>(std::memchr(tab1 + 1, '\t', static_cast<size_t>(lineEnd - tab1 - 1)));
+    const char* tab2 = tab1 == nullptr
+                           ? nullptr
+                           : static_cast<const char*>(std::memchr(
+                                 tab1 + 1, '\t', static_cast<size_t>(lineEnd - tab1 - 1)));
     if (tab2 == nullptr || !TypeFromWord(line, static_cast<size_t>(tab1 - line), &value.type) ||
         !UnescapeInto(tab1 + 1, static_cast<size_t>(tab2 - tab1 - 1), &value.name) ||
         !UnescapeInto(tab2 + 1, static_cast<size_t>(lineEnd - tab2 - 1), &value.text)) {

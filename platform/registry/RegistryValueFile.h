@@ -7,9 +7,9 @@
 // control byte and 0x7F, so any bytes survive and every value is one line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>

@@ -236,7 +236,8 @@ TEST_F(LogFolderTest, LinesFollowTheFileWhenItIsMovedAwayOrRemoved) {
 TEST_F(LogFolderTest, LinesFollowTheFileAfterManyLinesAndInAChild) {
   OXSimLog log("OxInstallClient");
   for (int i = 0; i < 50; ++i) log.LogMessage("f", 0, "before " + std::to_string(i));
-  ASSERT_EQ(0, ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
+  ASSERT_EQ(0,
+            ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
   log.LogMessage("f", 0, "after rotation");
   for (int i = 0; i < 50; ++i) log.LogMessage("f", 0, "more " + std::to_string(i));
   ASSERT_EQ(0, ::unlink(Path("OxInstallClient.log").c_str()));
@@ -253,7 +254,8 @@ TEST_F(LogFolderTest, LinesFollowTheFileAfterManyLinesAndInAChild) {
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_EQ(0, ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.2").c_str()));
+  ASSERT_EQ(0,
+            ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.2").c_str()));
   log.LogMessage("f", 0, "after the second rotation");
 
   EXPECT_EQ(50u, Records("OxInstallClient.log.1").size());

@@ -278,7 +278,9 @@ TEST(ValuesFormatTest, LayoutIsUnchanged) {
   const Case cases[] = {
       {"# OxRegistry values 1\nstring\ta\t1\n# note\n\nint\tb\t2", 0, {{"a", "1"}, {"b", "2"}}},
       // A name twice: its last text, at its first place.
-      {"# OxRegistry values 1\nstring\tA\t1\nstring\tb\t2\nstring\ta\t3\n", 0, {{"a", "3"}, {"b", "2"}}},
+      {"# OxRegistry values 1\nstring\tA\t1\nstring\tb\t2\nstring\ta\t3\n",
+       0,
+       {{"a", "3"}, {"b", "2"}}},
       {"string\ta\t1\n", 1, {{"a", "1"}}},
       {"# OxRegistry values 1\nstring\ta\t1\r\nbogus\tb\t2\nstring\tc\n", 3, {}},
       {"# OxRegistry values 1\nstring\ta\\q\tx\nstring\tb\tx\\x4\n", 2, {}},
