@@ -69,10 +69,12 @@ int Dispatch(ClientSetup* request, ClientSetup** response, bool* restart) {
 
   // A value beyond 32 bits is refused as it stands, never cut down to a
   // served one.
-  const oxdispatch::OperationEntry entry = oxdispatch::FindOperation(operationType);
+  oxdispatch::OperationEntry entry = oxdispatch::FindOperation(operationType);
   bool succeeded = false;
   if (entry.handler == nullptr) {
     log.LogMessage(kLabel, -1, "Invalid operation type received");
+    // Reported as an operation of the install client that failed.
+    entry = oxdispatch::OperationEntry{};
   } else {
     succeeded = entry.handler(call);
   }

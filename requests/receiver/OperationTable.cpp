@@ -41,7 +41,7 @@ constexpr OperationEntry DeconfigureCluster(OperationHandler handler) {
 }
 
 // One line per operation. An operation whose handler is not available yet
-// is Off(); its comment is the line that serves it.
+// is Off() (or has a null handler) and its comment says what serves it.
 Table BuildTable() {
   Table t{};  // every value not listed: invalid
   // clang-format off
@@ -50,8 +50,8 @@ Table BuildTable() {
   t[SIM_OP_GET_ALL_CLIENTS]           = Off();  // Client([](Call& c) { return c.client.RetrieveAllClientsAndPackagesFromLocalRegistry(); })
   t[SIM_OP_SYNC_PACKAGES]             = Off();  // Client([](Call& c) { return c.client.RetrievePhysicalClientAndPackagesFromLocalRegistry(false, true); })
   t[SIM_OP_DOCK_CLIENT]               = Off();  // Client([](Call& c) { return c.client.DockClient(c.request); })
-  t[SIM_OP_CONFIGURE_CLUSTER_GROUP]   = Off();  // ConfigureCluster(<configurator on c.request: ConfigureClusterGroup(false); c.reply = its response message>)
-  t[SIM_OP_DECONFIGURE_CLUSTER_GROUP] = Off();  // DeconfigureCluster(<configurator on c.request: DeConfigureClusterGroup(); c.reply = its response message>)
+  t[SIM_OP_CONFIGURE_CLUSTER_GROUP]   = ConfigureCluster(nullptr);    // a configurator on c.request: ConfigureClusterGroup(false), c.reply = its response message
+  t[SIM_OP_DECONFIGURE_CLUSTER_GROUP] = DeconfigureCluster(nullptr);  // a configurator on c.request: DeConfigureClusterGroup(), c.reply = its response message
   t[SIM_OP_SET_CLIENT_INFO]           = Off();  // Client([](Call& c) { bool ok = c.client.setClientInfo(c.request); c.restart = c.client.getIsRestartReqFlag(); return ok; })
   t[SIM_OP_GET_TIME_ZONE]             = Off();  // Client([](Call& c) { return c.client.getClientTimeZoneInfo(); })
   t[SIM_OP_GET_REMOTE_IP_LIST]        = Off();  // Client([](Call& c) { return c.client.getRemoteIpList(); })

@@ -34,8 +34,8 @@ using OperationHandler = bool (*)(OperationCall& call);
 
 struct OperationEntry {
   OperationHandler handler = nullptr;  // null: invalid operation
-  // Log texts at the end: the failure (a format taking the operation type
-  // as a long long) and the success.
+  // Log texts at the end of a call that ran the handler: the failure (a
+  // format taking the operation type as a long long) and the success.
   const char* failedFormat = "Operation %lld failed";
   const char* succeededText = "Succeeded to process client setup request on client";
 };
