@@ -7,7 +7,7 @@ packages=(
   libpugixml-dev libxerces-c-dev libboost-dev
   libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
-  binutils python3
+  binutils python3 dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do
