@@ -47,9 +47,8 @@ class ReceiverHarness : public SessionTestInstance {
  protected:
   void SetUp() override {
     SessionTestInstance::SetUp();
+    // The instance's home, which holds the restart command.
     home = root + "/home";
-    MakeDirectory(home);
-    SetRegistryString("Base", "dBASEHOME", home);
     SetRegistryNumber("Base", "nPLATTYPE", 4);
     restartLog = root + "/restarts.log";
     repliedFlag = root + "/replied";
