@@ -1,6 +1,7 @@
 // Conversations a Velmor pushes to the receiver: requests answered one after
 // another, invalid operations, restarts after the reply, an unrenderable
 // request, a disconnect and a handler that throws.
+#include <stdexcept>
 #include <string>
 
 #include "platform/net/SessionFrame.h"
@@ -144,6 +145,27 @@ TEST_F(ReceiverConversationTest, HandlerThatThrowsIsAnsweredAndTheServiceGoesOn)
   EXPECT_EQ("after-reply", oxmsg::GetText(*next, ClientSetup::Focus));
   pusher.Close();
   EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
+}
+
+int ThrowingDispatcher(ClientSetup*, ClientSetup** response, bool*) {
+  *response = new ClientSetup();
+  throw std::runtime_error("outside the dispatcher's guard");
+}
+
+TEST_F(ReceiverConversationTest, AnExceptionOutsideTheDispatcherEndsTheServiceWithAllFreed) {
+  oxreceiver::OverrideRequestDispatcherForTesting(&ThrowingDispatcher);
+  StartReceiver();
+  ASSERT_TRUE(pusher.SendRequest(PushedRequest("operationType=\"28\"")));
+  EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
+  EXPECT_TRUE(NothingArrives(50));
+  EXPECT_EQ(1, LogCount("[OXInstallClientMessageReceiver] -1 Unhandled failure: exception: outside "
+                        "the dispatcher's guard"));
+}
+
+TEST_F(ReceiverConversationTest, NoConnectionReturnsAtOnce) {
+  OXInstallClientMessageReceiver(nullptr, nullptr);
+  EXPECT_EQ(1, LogCount("2 Processing message type 0x0 on client"));
+  EXPECT_EQ(0, LogCount("received"));
 }
 
 }  // namespace
