@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libpugixml-dev libxerces-c-dev libboost-dev
   libssl-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   binutils python3 dpkg-dev
 )
 missing=()
