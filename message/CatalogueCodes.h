@@ -8,6 +8,11 @@ namespace oxcodes {
 constexpr long long kRequestExchangeFailed = 0x040000BB;  // sending or receiving failed
 constexpr long long kAnswerLostTimedOut = 0x04000345;     // text of a timed-out exchange
 
+// The remote-library connection to the Velmor's SIM service.
+constexpr long long kNoVelmorHostGiven = 0x04000006;     // no Velmor host name was given
+constexpr long long kRemoteLibraryRefused = 0x040001FA;  // the Velmor refused the attach
+constexpr long long kNoVelmorConnection = 0x04000123;    // no connection could be made
+
 // Install description writer and loader.
 constexpr long long PID_ERROR_PLATFORM_TYPE = 0x1400000D;            // not one known kind
 constexpr long long PID_ERROR_MISSING_ARGUMENT = 0x1400000E;         // version, path, SQL data
