@@ -8,6 +8,14 @@ namespace oxcodes {
 constexpr long long kRequestExchangeFailed = 0x040000BB;  // sending or receiving failed
 constexpr long long kAnswerLostTimedOut = 0x04000345;     // text of a timed-out exchange
 
+// Client-information operations.
+constexpr long long kOutOfMemory = 0x04000088;  // no catalogue text
+
+// User activation.
+constexpr long long kActivationNotSaved = 0x23000507;     // a registry or encryption failure
+constexpr long long kActivationUnreadable = 0x230006EC;   // the server's answer is unreadable
+constexpr long long kActivationNotAccepted = 0x23000859;  // the server refused the activation
+
 // The remote-library connection to the Velmor's SIM service.
 constexpr long long kNoVelmorHostGiven = 0x04000006;     // no Velmor host name was given
 constexpr long long kRemoteLibraryRefused = 0x040001FA;  // the Velmor refused the attach
