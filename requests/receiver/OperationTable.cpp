@@ -49,15 +49,15 @@ Table BuildTable() {
   t[SIM_OP_GET_PHYSICAL_CLIENT]       = Client([](Call& c) { return c.client.RetrievePhysicalClientAndPackagesFromLocalRegistry(true, false); });
   t[SIM_OP_GET_ALL_CLIENTS]           = Client([](Call& c) { return c.client.RetrieveAllClientsAndPackagesFromLocalRegistry(); });
   t[SIM_OP_SYNC_PACKAGES]             = Client([](Call& c) { return c.client.RetrievePhysicalClientAndPackagesFromLocalRegistry(false, true); });
-  t[SIM_OP_DOCK_CLIENT]               = Off();  // Client([](Call& c) { return c.client.DockClient(c.request); })
+  t[SIM_OP_DOCK_CLIENT]               = Client([](Call& c) { return c.client.DockClient(c.request); });
   t[SIM_OP_CONFIGURE_CLUSTER_GROUP]   = ConfigureCluster(nullptr);    // a configurator on c.request: ConfigureClusterGroup(false), c.reply = its response message
   t[SIM_OP_DECONFIGURE_CLUSTER_GROUP] = DeconfigureCluster(nullptr);  // a configurator on c.request: DeConfigureClusterGroup(), c.reply = its response message
-  t[SIM_OP_SET_CLIENT_INFO]           = Off();  // Client([](Call& c) { bool ok = c.client.setClientInfo(c.request); c.restart = c.client.getIsRestartReqFlag(); return ok; })
+  t[SIM_OP_SET_CLIENT_INFO]           = Client([](Call& c) { bool ok = c.client.setClientInfo(c.request); c.restart = c.client.getIsRestartReqFlag(); return ok; });
   t[SIM_OP_GET_TIME_ZONE]             = Client([](Call& c) { return c.client.getClientTimeZoneInfo(); });
   t[SIM_OP_GET_REMOTE_IP_LIST]        = Client([](Call& c) { return c.client.getRemoteIpList(); });
   t[SIM_OP_GET_PREIMAGE_FILE]         = Client([](Call& c) { return c.client.getPreimageModeFile(); });
   t[SIM_OP_LOCAL_REGISTRATION]        = Client([](Call& c) { return c.client.DoLocalClientRegistration(c.request); });
-  t[SIM_OP_INSTALL_RESPONSE]          = Off();  // Client([](Call& c) { return c.client.ProcessClientInstallResponse(c.request, true, false, c.restart); })
+  t[SIM_OP_INSTALL_RESPONSE]          = Client([](Call& c) { return c.client.ProcessClientInstallResponse(c.request, true, false, c.restart); });
   t[SIM_OP_REGISTER_TO_NEW_HV]        = Off();  // Client([](Call& c) { return c.client.RegisterClientToNewHV(c.request); })
   // clang-format on
   return t;

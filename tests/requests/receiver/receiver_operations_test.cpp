@@ -1,6 +1,7 @@
 // Operations served by the table's own handlers, pushed end to end.
 #include <string>
 
+#include "platform/registry/OXPlatformInfo.h"
 #include "tests/requests/receiver/ReceiverHarness.h"
 
 using OXInstallManager::ClientSetup;
@@ -46,6 +47,51 @@ TEST_F(ReceiverOperationsTest, ClientInformationOperationsAnswerOnOneConnection)
   pusher.Close();
   EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
   EXPECT_EQ(3, LogCount("2 Request processed, sending the response back to the client."));
+}
+
+// A request of the Velmor's that names this client (alpha) in its entity.
+std::string ClientInfoRequest(const std::string& entity) {
+  return "<OXInstallManager_ClientSetup operationType=\"27\"><clientComposition><clientInfo>"
+         "<client><clientEntity " +
+         entity + "/></client></clientInfo></clientComposition></OXInstallManager_ClientSetup>";
+}
+
+TEST_F(ReceiverOperationsTest, ARenameIsAnsweredThenTheServicesRestartOnce) {
+  SetRegistryString("", "sPhysicalNodeName", "alpha");
+  SetRegistryString("Machines/alpha", "sHOSTNAME", "alpha.example");
+  SetRegistryString("Machines/alpha", "sGUID", "GUID-ALPHA");
+  SetRegistryString("Velmor", "sVLHOSTNAME", "vl.example");
+  SetRegistryString("Velmor", "sVLCLIENTNAME", "vl");
+  StartReceiver();
+
+  std::string renamed = ExchangeXml(
+      ClientInfoRequest("clientName=\"alpha\" newName=\"beta\" hostName=\"beta.example\""));
+  EXPECT_EQ(0, ErrorCodeOf(renamed)) << renamed;
+  MarkReplied();
+  // The same names again: nothing to rename, no second restart.
+  std::string unchanged = ExchangeXml(ClientInfoRequest("clientName=\"beta\""));
+  EXPECT_EQ(0, ErrorCodeOf(unchanged)) << unchanged;
+  pusher.Close();
+  EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
+
+  EXPECT_STREQ("beta", OXPlatformInfo().getPhysicalMachine());
+  EXPECT_EQ("after-reply\n", Restarts());
+  EXPECT_EQ(1, LogCount("2 Restart of services needed after name change operation."));
+}
+
+TEST_F(ReceiverOperationsTest, APushedAnswerThatIsNotThisClientsIsRefused) {
+  SetRegistryString("", "sPhysicalNodeName", "alpha");
+  SetRegistryString("Machines/alpha", "sGUID", "GUID-ALPHA");
+  StartReceiver();
+  std::string reply = ExchangeXml(
+      "<OXInstallManager_ClientSetup operationType=\"36\"><clientComposition><clientInfo><client>"
+      "<clientEntity clientName=\"alpha\" clientGUID=\"GUID-OTHER\"/></client></clientInfo>"
+      "</clientComposition></OXInstallManager_ClientSetup>");
+  EXPECT_FALSE(reply.empty());
+  pusher.Close();
+  EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
+  EXPECT_EQ(1, LogCount("-1 Operation 36 failed")) << LogText();
+  EXPECT_EQ("", Restarts());
 }
 
 }  // namespace
