@@ -58,7 +58,7 @@ Table BuildTable() {
   t[SIM_OP_GET_PREIMAGE_FILE]         = Client([](Call& c) { return c.client.getPreimageModeFile(); });
   t[SIM_OP_LOCAL_REGISTRATION]        = Client([](Call& c) { return c.client.DoLocalClientRegistration(c.request); });
   t[SIM_OP_INSTALL_RESPONSE]          = Client([](Call& c) { return c.client.ProcessClientInstallResponse(c.request, true, false, c.restart); });
-  t[SIM_OP_REGISTER_TO_NEW_HV]        = Off();  // Client([](Call& c) { return c.client.RegisterClientToNewHV(c.request); })
+  t[SIM_OP_REGISTER_TO_NEW_HV]        = Client([](Call& c) { return c.client.RegisterClientToNewHV(c.request); });
   // clang-format on
   return t;
 }

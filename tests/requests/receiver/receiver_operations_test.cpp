@@ -94,5 +94,19 @@ TEST_F(ReceiverOperationsTest, APushedAnswerThatIsNotThisClientsIsRefused) {
   EXPECT_EQ("", Restarts());
 }
 
+// Operation 39 is served by the move to another Velmor; a request that names
+// no client is refused by it, with its reason in the reply.
+TEST_F(ReceiverOperationsTest, AMoveToAnotherVelmorIsServedByItsHandler) {
+  StartReceiver();
+  std::string reply = ExchangeXml(PushedRequest("operationType=\"39\""));
+  EXPECT_NE(0, ErrorCodeOf(reply)) << reply;
+  EXPECT_NE(-12345, ErrorCodeOf(reply)) << reply;
+  pusher.Close();
+  EXPECT_TRUE(ReceiverReturnedWithin(kPeerWaitMs));
+  EXPECT_EQ(1, LogCount("-1 Operation 39 failed")) << LogText();
+  EXPECT_EQ(0, LogCount("Invalid operation type received")) << LogText();
+  EXPECT_NE(std::string::npos, LogText().find("Client is missing in the request"));
+}
+
 }  // namespace
 }  // namespace oxtest
