@@ -60,7 +60,8 @@ TEST_F(ReceiverOperationsTest, ARenameIsAnsweredThenTheServicesRestartOnce) {
   SetRegistryString("", "sPhysicalNodeName", "alpha");
   SetRegistryString("Machines/alpha", "sHOSTNAME", "alpha.example");
   SetRegistryString("Machines/alpha", "sGUID", "GUID-ALPHA");
-  SetRegistryString("Velmor", "sVLHOSTNAME", "vl.example");
+  // The assigned Velmor is the pusher: a push from any other host is refused.
+  SetRegistryString("Velmor", "sVLHOSTNAME", "localhost");
   SetRegistryString("Velmor", "sVLCLIENTNAME", "vl");
   StartReceiver();
 
