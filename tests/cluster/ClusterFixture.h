@@ -101,46 +101,74 @@ struct ClusterRequest {
   }
 };
 
+// Puts the stand-in cluster utility programs into home, with an empty
+// script folder.
+inline void InstallClusterUtilities(const std::string& home) {
+  const std::string script =
+      ReadFile(std::string(OX_TEST_SOURCE_DIR) + "/cluster/data/cluster_utility.sh");
+  ASSERT_FALSE(script.empty());
+  for (const char* program : {"ox_vcs_util", "name2ip", "isvmactive"}) {
+    ASSERT_TRUE(WriteFile(home + "/" + program, script, 0755));
+    ::chmod((home + "/" + program).c_str(), 0755);
+  }
+  ::mkdir((home + "/script").c_str(), 0755);
+}
+
+// Scripts one answer of a stand-in utility (key: "name2ip", "isvmactive",
+// "ox_vcs_util-<verb>").
+inline void ScriptClusterUtility(const std::string& home, const std::string& key,
+                                 const std::string& out, const std::string& err = "",
+                                 int status = 0) {
+  const std::string base = home + "/script/" + key;
+  ASSERT_TRUE(WriteFile(base + ".out", out));
+  ASSERT_TRUE(WriteFile(base + ".err", err));
+  ASSERT_TRUE(WriteFile(base + ".status", std::to_string(status)));
+}
+
+// The focus instance as a cluster node: physical client "node1" on
+// node1.site.local, the product installed in installDir, its own base and
+// null package records, the Velmor's names.
+inline void SeedClusterNode(const std::string& installDir) {
+  OXPlatformInfo registry;
+  auto set = [&registry](const char* key, const char* name, const std::string& value) {
+    ASSERT_NE(registry.setString(key, name, value.data(), value.size()), 0) << key << "/" << name;
+  };
+  set("", "sPhysicalNodeName", "node1");
+  set("Machines/node1", "sHOSTNAME", "node1.site.local");
+  set("Base", "dPEMBROHOME", installDir);
+  set("Base", "sVERSION", "11.0(BUILD80)");
+  set("Installer/Subsystems/1002", "nBITS", "64");
+  set("Installer/Subsystems/OXPbNull", "sPKGINFO", installDir + "/OXPbNull/pkginfo");
+  set("Velmor", "sVLHOSTNAME", "velmor.example");
+  set("Velmor", "sVLCLIENTNAME", "velmor");
+}
+
+// A Veritas node: discovery on, groups sg1 and sg2, the client's address in
+// sg2, this node active.
+inline void MakeVeritasNode(const std::string& home) {
+  OXPlatformInfo registry;
+  ASSERT_NE(registry.setNumber("GlobalParams", "EnableVCSClusterResourceDiscovery", 1), 0);
+  ScriptClusterUtility(home, "ox_vcs_util-listSGandIP", "sg1;10.0.0.1\nsg2;10.0.0.2\n");
+  ScriptClusterUtility(home, "name2ip", "10.0.0.2\n");
+  ScriptClusterUtility(home, "ox_vcs_util-get_active_node", "node1\n");
+}
+
 class ClusterFixture : public RegistrationFixture {
  protected:
-  static constexpr const char* kClient = "sqlgrp";
 
   void SetUp() override {
     RegistrationFixture::SetUp();
     installDir = MakeTempDir("oxclusterinstall");
     workDir = MakeTempDir("oxclusterwork");
-    const std::string script =
-        ReadFile(std::string(OX_TEST_SOURCE_DIR) + "/cluster/data/cluster_utility.sh");
-    ASSERT_FALSE(script.empty());
-    for (const char* program : {"ox_vcs_util", "name2ip", "isvmactive"}) {
-      ASSERT_TRUE(WriteFile(home + "/" + program, script, 0755));
-      ::chmod((home + "/" + program).c_str(), 0755);
-    }
-    ASSERT_EQ(::mkdir((home + "/script").c_str(), 0755), 0);
-    SetText("", "sPhysicalNodeName", "node1");
-    SetText("Machines/node1", "sHOSTNAME", "node1.site.local");
-    SetText("Base", "dPEMBROHOME", installDir);
-    SetText("Base", "sVERSION", "11.0(BUILD80)");
-    SetText("Installer/Subsystems/1002", "nBITS", "64");
-    SetText("Installer/Subsystems/OXPbNull", "sPKGINFO", installDir + "/OXPbNull/pkginfo");
-    SetText("Velmor", "sVLHOSTNAME", "velmor.example");
-    SetText("Velmor", "sVLCLIENTNAME", "velmor");
+    InstallClusterUtilities(home);
+    SeedClusterNode(installDir);
   }
 
   void Script(const std::string& key, const std::string& out, const std::string& err = "",
               int status = 0) const {
-    const std::string base = home + "/script/" + key;
-    ASSERT_TRUE(WriteFile(base + ".out", out));
-    ASSERT_TRUE(WriteFile(base + ".err", err));
-    ASSERT_TRUE(WriteFile(base + ".status", std::to_string(status)));
+    ScriptClusterUtility(home, key, out, err, status);
   }
-
-  void MakeVeritasNode() const {
-    SetNumber("GlobalParams", "EnableVCSClusterResourceDiscovery", 1);
-    Script("ox_vcs_util-listSGandIP", "sg1;10.0.0.1\nsg2;10.0.0.2\n");
-    Script("name2ip", "10.0.0.2\n");
-    Script("ox_vcs_util-get_active_node", "node1\n");
-  }
+  void MakeVeritasNode() const { oxtest::MakeVeritasNode(home); }
 
   std::vector<std::string> Calls() const {
     std::vector<std::string> lines;
