@@ -155,7 +155,6 @@ inline void MakeVeritasNode(const std::string& home) {
 
 class ClusterFixture : public RegistrationFixture {
  protected:
-
   void SetUp() override {
     RegistrationFixture::SetUp();
     installDir = MakeTempDir("oxclusterinstall");
