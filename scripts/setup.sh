@@ -6,8 +6,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   libpugixml-dev libxerces-c-dev libboost-dev
   libssl-dev libcurl4-openssl-dev
-  libgtest-dev libgmock-dev
-  binutils python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  binutils python3 dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

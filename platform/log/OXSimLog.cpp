@@ -4,7 +4,7 @@
 #include "platform/log/OxLogLine.h"
 #include "platform/log/OxLogSettings.h"
 #include "platform/log/OxSecretMask.h"
-#include "platform/message/CNMessageBase.h"
+#include "platform/log/MessageRenderHook.h"
 
 namespace {
 
@@ -12,19 +12,10 @@ const char kDefaultFileName[] = "OxInstallClient";
 
 std::string SafeText(const char* text) { return text != nullptr ? text : ""; }
 
-// Renders a message with the message base; 0 and the XML text on success.
-int RenderMessage(const CNMessageBase* message, std::string& xml) {
-  if (message == nullptr) return -1;
-  try {
-    return message->serialize(xml, false);
-  } catch (...) {
-    return -1;
-  }
-}
-
 }  // namespace
 
-OXSimLog::OXSimLog(const std::string& moduleName) : module_(moduleName) {
+OXSimLog::OXSimLog(const std::string& moduleName)
+    : module_(moduleName), file_(std::make_shared<oxlog::AppendFile>()) {
   fileName_ = moduleName.empty() ? kDefaultFileName : moduleName;
   InitializeLogger();
 }
@@ -40,7 +31,7 @@ std::string OXSimLog::LogFilePath() const {
 void OXSimLog::Write(const std::string& label, int level, const std::string& text) const {
   if (!oxlog::LevelEnabled(level)) return;
   try {
-    oxlog::AppendRecord(LogFilePath(), oxlog::FormatRecord(module_, label, level, text));
+    file_->Append(LogFilePath(), oxlog::FormatRecord(module_, label, level, text));
   } catch (...) {
     // Out of memory while formatting: the line is lost, the caller goes on.
   }
@@ -80,7 +71,7 @@ void OXSimLog::LogMessageV(const std::string& label, int level, const char* form
 
 int OXSimLog::LogXML(const std::string& label, const CNMessageBase* message, int level, int flags) {
   std::string xml;
-  int result = RenderMessage(message, xml);
+  int result = oxlog::RenderMessage(message, xml);
   std::string masked;
   if (result == 0 && !oxlog::MaskSecretsInXml(xml, masked)) result = -1;
   if (result != 0) {

@@ -12,18 +12,26 @@
 // masks any secret in them first (oxlog::MaskSecret). Whole messages given to
 // LogXML are masked here.
 //
+// The file is kept open between lines and opened again when it has been moved
+// away or removed (log rotation).
+//
 // Logging never fails the caller: a log that cannot be opened or written drops
 // the line. Thread-safe for concurrent calls on one object except against
 // SetLogFileName and InitializeLogger.
 #pragma once
 
 #include <cstdarg>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/sys/OxExport.h"
 
 class CNMessageBase;
+
+namespace oxlog {
+class AppendFile;
+}
 
 class OX_API OXSimLog {
  public:
@@ -72,4 +80,6 @@ class OX_API OXSimLog {
   std::string module_;
   std::string fileName_;
   std::string folder_;
+  // The log file, kept open between lines (shared by copies of the log).
+  std::shared_ptr<oxlog::AppendFile> file_;
 };

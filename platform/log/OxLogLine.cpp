@@ -1,13 +1,16 @@
 #include "platform/log/OxLogLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
+#include "platform/sys/DurableFile.h"
 #include "platform/sys/OxClock.h"
 
 namespace oxlog {
@@ -79,6 +82,54 @@ bool AppendRecord(const std::string& path, const std::string& record) {
   }
   close(fd);
   return ok;
+}
+
+struct AppendFile::State {
+  std::mutex mutex;
+  int fd = -1;
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+
+  // True when the descriptor still writes to the file that path names.
+  bool StillCurrent(const std::string& wanted) const {
+    if (fd < 0 || wanted != path) return false;
+    struct stat now;
+    return stat(wanted.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode;
+  }
+
+  bool Open(const std::string& wanted) {
+    Close();
+    fd = open(wanted.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) return false;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) {
+      Close();
+      return false;
+    }
+    path = wanted;
+    device = opened.st_dev;
+    inode = opened.st_ino;
+    return true;
+  }
+};
+
+AppendFile::AppendFile() : state_(new State()) {}
+
+AppendFile::~AppendFile() {
+  state_->Close();
+  delete state_;
+}
+
+bool AppendFile::Append(const std::string& path, const std::string& record) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (!state_->StillCurrent(path) && !state_->Open(path)) return false;
+  return oxfile::WriteFully(state_->fd, record.data(), record.size());
 }
 
 std::string LogFileName(const std::string& name, const std::string& fallback) {

@@ -32,6 +32,26 @@ std::string FormatRecord(const std::string& module, const std::string& label, in
 // cannot be opened or written; never throws.
 bool AppendRecord(const std::string& path, const std::string& record);
 
+// An append-only log file kept open between records. Each Append writes the
+// whole record with one write(2) on an O_APPEND descriptor. The file is opened
+// again when the path changes, or when the file at the path is no longer the
+// one held open (moved away by a log rotation, or removed), so records never
+// go to a file nobody reads. Thread-safe.
+class AppendFile {
+ public:
+  AppendFile();
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // False when the file cannot be opened or written; never throws.
+  bool Append(const std::string& path, const std::string& record);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // Basename of a caller-given file name with ".log" appended unless present;
 // fallback when nothing usable remains.
 std::string LogFileName(const std::string& name, const std::string& fallback);

@@ -23,58 +23,34 @@ enum class Form { kV3, kV8 };
 
 const char* PrefixOf(Form form) { return form == Form::kV3 ? kPrefixV3 : kPrefixV8; }
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string Base64Encode(const unsigned char* data, std::size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (std::size_t i = 0; i < size; i += 3) {
-    unsigned int n = static_cast<unsigned int>(data[i]) << 16;
-    if (i + 1 < size) n |= static_cast<unsigned int>(data[i + 1]) << 8;
-    if (i + 2 < size) n |= data[i + 2];
-    out += kBase64[(n >> 18) & 63];
-    out += kBase64[(n >> 12) & 63];
-    out += i + 1 < size ? kBase64[(n >> 6) & 63] : '=';
-    out += i + 2 < size ? kBase64[n & 63] : '=';
-  }
+  std::string out((size + 2) / 3 * 4 + 1, '\0');
+  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data,
+                                static_cast<int>(size));
+  out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return out;
 }
 
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Strict decoding: whole groups of four, padding only at the end.
+// Strict decoding: whole groups of four from the base64 alphabet, padding
+// only at the end. OpenSSL's block decoder is laxer (it skips surrounding
+// blanks and counts padding as zero bytes), so the text is checked first.
 bool Base64Decode(const char* text, std::size_t size, std::vector<unsigned char>& out) {
   if (size % 4 != 0) return false;
-  out.clear();
-  out.reserve(size / 4 * 3);
-  for (std::size_t i = 0; i < size; i += 4) {
-    const bool last = i + 4 == size;
-    int v[4];
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=' && last && k >= 2) {
-        v[k] = -2;
-      } else {
-        v[k] = Base64Value(c);
-        if (v[k] < 0) return false;
-      }
-    }
-    if (v[2] == -2 && v[3] != -2) return false;
-    unsigned int n =
-        (static_cast<unsigned int>(v[0]) << 18) | (static_cast<unsigned int>(v[1]) << 12);
-    if (v[2] >= 0) n |= static_cast<unsigned int>(v[2]) << 6;
-    if (v[3] >= 0) n |= static_cast<unsigned int>(v[3]);
-    out.push_back(static_cast<unsigned char>(n >> 16));
-    if (v[2] >= 0) out.push_back(static_cast<unsigned char>(n >> 8));
-    if (v[3] >= 0) out.push_back(static_cast<unsigned char>(n));
+  std::size_t padding = 0;
+  while (padding < 2 && padding < size && text[size - 1 - padding] == '=') ++padding;
+  for (std::size_t i = 0; i < size - padding; ++i) {
+    char c = text[i];
+    bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!inAlphabet) return false;
   }
+  out.assign(size / 4 * 3, 0);
+  if (size == 0) return true;
+  if (EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text),
+                      static_cast<int>(size)) < 0) {
+    return false;
+  }
+  out.resize(out.size() - padding);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,62 +80,93 @@ int ResolveProgram(const std::string& name, std::string& path) {
   return error;
 }
 
-// Everything the child needs, prepared before fork so that the child calls
-// only async-signal-safe functions.
+// Everything the child needs, prepared before it is started.
 struct ChildPlan {
   std::string path;
   std::vector<std::string> args;
   std::vector<char*> argv;
-  int maxFd = 1024;
 
   void Finish() {
     argv.clear();
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    long open = sysconf(_SC_OPEN_MAX);
-    maxFd = open > 0 ? static_cast<int>(std::min<long>(open, 1L << 20)) : 1024;
   }
 };
 
-// Moves an fd out of the range 0..2 so that the dup2 calls below cannot
-// overwrite one source with another.
-int Lift(int fd) { return fd < 3 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd; }
-
-void Place(int source, int target) {
-  if (source == target) {
-    fcntl(target, F_SETFD, 0);
-  } else {
-    dup2(source, target);  // the copy does not inherit FD_CLOEXEC
-  }
+// Moves an fd out of the range 0..2 so that placing the three standard
+// streams cannot overwrite one source with another. The copy is closed by
+// its Fd holder.
+int Lift(int fd, Fd& holder) {
+  if (fd >= 3) return fd;
+  holder.reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  return holder.get();
 }
 
-[[noreturn]] void ExecChild(const ChildPlan& plan, int in, int out, int err, int report) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &dfl, nullptr);
-
-  in = Lift(in);
-  out = Lift(out);
-  err = Lift(err);
-  Place(in, 0);
-  Place(out, 1);
-  Place(err, 2);
-  // Nothing of the caller's but the three standard streams reaches the program.
-  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < plan.maxFd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+// How a child is started: the given standard streams and nothing else of the
+// caller's (every other descriptor is closed in the child), the signal mask
+// cleared and SIGPIPE at its default action. Prepared in full before the
+// start, so that starting needs no allocation.
+class SpawnSetup {
+ public:
+  SpawnSetup(int in, int out, int err, bool newSession) {
+    in = Lift(in, liftedIn_);
+    out = Lift(out, liftedOut_);
+    err = Lift(err, liftedErr_);
+    if (in < 0 || out < 0 || err < 0) {
+      error_ = errno;
+      return;
+    }
+    if (posix_spawn_file_actions_init(&actions_) != 0) {
+      error_ = ENOMEM;
+      return;
+    }
+    haveActions_ = true;
+    if (posix_spawnattr_init(&attributes_) != 0) {
+      error_ = ENOMEM;
+      return;
+    }
+    haveAttributes_ = true;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (newSession) flags |= POSIX_SPAWN_SETSID;
+    error_ = posix_spawn_file_actions_adddup2(&actions_, in, 0);
+    if (error_ == 0) error_ = posix_spawn_file_actions_adddup2(&actions_, out, 1);
+    if (error_ == 0) error_ = posix_spawn_file_actions_adddup2(&actions_, err, 2);
+    if (error_ == 0) error_ = posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    if (error_ == 0) error_ = posix_spawnattr_setsigmask(&attributes_, &none);
+    if (error_ == 0) error_ = posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    if (error_ == 0) error_ = posix_spawnattr_setflags(&attributes_, flags);
   }
-  execve(plan.path.c_str(), plan.argv.data(), environ);
-  int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
-  (void)ignored;
-  _exit(127);
-}
+  ~SpawnSetup() {
+    if (haveAttributes_) posix_spawnattr_destroy(&attributes_);
+    if (haveActions_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-// Reads the exec report: 0 when the program runs, else the errno of the failure.
+  // 0 with the child's pid, or the errno of the failure (a failed exec
+  // included: the child is then already reaped).
+  int Start(const ChildPlan& plan, pid_t& pid) {
+    if (error_ != 0) return error_;
+    return posix_spawn(&pid, plan.path.c_str(), &actions_, &attributes_, plan.argv.data(),
+                       environ);
+  }
+
+ private:
+  Fd liftedIn_, liftedOut_, liftedErr_;
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  bool haveActions_ = false;
+  bool haveAttributes_ = false;
+  int error_ = 0;
+};
+
+// Reads the start report of a detached start: 0 when the program runs, else
+// the errno of the failure.
 int ReadReport(int fd) {
   int error = 0;
   ssize_t n;
@@ -204,27 +236,25 @@ int RunAndWait(std::vector<std::string> args, std::string* output, std::string* 
   plan.args = std::move(args);
   plan.Finish();
 
-  Fd outRead, outWrite, errRead, errWrite, reportRead, reportWrite;
+  Fd outRead, outWrite, errRead, errWrite;
   Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (devNull.get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite) ||
-      !MakePipe(reportRead, reportWrite)) {
+  if (devNull.get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
     err = Describe("Cannot start", plan.args[0], errno);
     return finish(OxProcess::kStartFailed);
   }
-  pid_t pid = fork();
-  if (pid < 0) {
-    err = Describe("Cannot start", plan.args[0], errno);
-    return finish(OxProcess::kStartFailed);
+  pid_t pid = -1;
+  {
+    SpawnSetup setup(devNull.get(), outWrite.get(), errWrite.get(), false);
+    error = setup.Start(plan, pid);
   }
-  if (pid == 0) ExecChild(plan, devNull.get(), outWrite.get(), errWrite.get(), reportWrite.get());
-
   outWrite.reset();
   errWrite.reset();
-  reportWrite.reset();
-  error = ReadReport(reportRead.get());
   if (error != 0) {
-    WaitFor(pid);
-    err = Describe("Cannot run", plan.args[0], error);
+    // A failed exec is reported by posix_spawn after the child has been
+    // reaped; there is nothing left to wait for.
+    err = Describe(error == ENOENT || error == EACCES || error == ENOEXEC ? "Cannot run"
+                                                                          : "Cannot start",
+                   plan.args[0], error);
     return finish(OxProcess::kStartFailed);
   }
   Drain(outRead.get(), errRead.get(), out, err);
@@ -257,22 +287,20 @@ int StartDetached(const char* program, std::vector<std::string> args, std::strin
     error = errno;
     return failWith(error, Describe("Cannot start", name, error));
   }
-  // The intermediate child starts the program and exits at once; the
-  // program is then adopted by init, which reaps it, so no zombie remains.
+  SpawnSetup setup(devNull.get(), devNull.get(), devNull.get(), true);
+  // The intermediate child starts the program in a session of its own and
+  // exits at once; the program is then adopted by init, which reaps it, so no
+  // zombie remains.
   pid_t middle = fork();
   if (middle < 0) {
     error = errno;
     return failWith(error, Describe("Cannot start", name, error));
   }
   if (middle == 0) {
-    setsid();
-    pid_t pid = fork();
-    if (pid == 0) {
-      ExecChild(plan, devNull.get(), devNull.get(), devNull.get(), reportWrite.get());
-    }
-    if (pid < 0) {
-      int forkError = errno;
-      ssize_t ignored = write(reportWrite.get(), &forkError, sizeof forkError);
+    pid_t pid = -1;
+    int startError = setup.Start(plan, pid);
+    if (startError != 0) {
+      ssize_t ignored = write(reportWrite.get(), &startError, sizeof startError);
       (void)ignored;
     }
     _exit(0);

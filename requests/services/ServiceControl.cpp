@@ -7,7 +7,7 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/OxClock.h"
 #include "platform/sys/OxException.h"
-#include "platform/sys/UXService.h"
+#include "platform/services/UXService.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "message/messages/MessageValueSets.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/net/OXInstallNetwork.h"
+#include "platform/net/SessionErrors.h"
 #include "platform/sys/OxExport.h"
 
 namespace oxtransport {
@@ -25,8 +26,8 @@ constexpr int kUploadFailed = 0x040000BB;
 
 // Codes put into a synthesised answer's SimError.
 constexpr long long kExchangeFailed = oxcodes::kRequestExchangeFailed;  // its own text
-constexpr long long kSessionUnreachable = 0x09000063;  // text of 0x040000BB
-constexpr long long kSessionTimedOut = 0x09000066;     // text of 0x04000345
+constexpr long long kSessionUnreachable = oxnet::kSessionErrConnect;  // text of kExchangeFailed
+constexpr long long kSessionTimedOut = oxnet::kSessionErrTimeout;  // text of kTimedOutTextCode
 constexpr unsigned long kTimedOutTextCode = oxcodes::kAnswerLostTimedOut;
 constexpr long long kSynthesisedErrorLevel = 2;
 

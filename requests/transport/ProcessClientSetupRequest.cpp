@@ -11,6 +11,8 @@
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
+#include "message/OxCast.h"
+#include "message/xmlutils/FieldPath.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/OXSimLog.h"
@@ -32,65 +34,65 @@ namespace {
 const char kLabel[] = "ProcessClientSetupRequest";
 const unsigned long kDebugLogCode = 0x537B4DE9;
 
-int Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+using XmlUtils::path::FirstOf;
+using XmlUtils::path::ReachList;
+using XmlUtils::path::ReadInt;
+using XmlUtils::path::ReadText;
+using XmlUtils::path::TextKind;
 
-// Step 2: the request's instance becomes the process focus, and the logs
-// follow it.
+// The request's instance becomes the process focus, and the logs follow it.
 void ApplyFocus(ClientSetup& request, OXSimLog& log, EvDebug& debug) {
-  if (!oxmsg::IsSet(request, ClientSetup::Focus)) return;
-  std::string focus = oxmsg::GetText(request, ClientSetup::Focus);
-  if (focus.empty() || !IsFocusExist(focus.c_str())) return;
+  std::string focus;
+  if (ReadText(&request, {ClientSetup::Focus}, TextKind::TestedFirst, focus) != 0) return;
+  if (!IsFocusExist(focus.c_str())) return;
   log.LogMessageV(kLabel, 2, "Focus given by installer is %s", focus.c_str());
   OXPI_Focus::setFocus(focus.c_str());
   log.InitializeLogger();
   debug.initialize(kDebugLogCode, 0, false, "");
 }
 
-// Step 5: the Velmor's names from VelmorInfo, else its host from
-// VelmorHostName; else the session finds the Velmor itself.
+// The Velmor's names from VelmorInfo, else its host from VelmorHostName;
+// else the session finds the Velmor itself.
 void ApplyVelmorAddress(ClientSetup& request, OXInstallConnectionInfo& info, OXSimLog& log) {
-  if (oxmsg::IsSet(request, ClientSetup::VelmorInfo)) {
-    auto& velmorInfo = oxmsg::Object<VLClientInfo>(request, ClientSetup::VelmorInfo, false);
-    if (oxmsg::IsSet(velmorInfo, VLClientInfo::VelmorHostInfo)) {
-      auto& host = oxmsg::Object<ClientEntity>(velmorInfo, VLClientInfo::VelmorHostInfo, false);
-      if (oxmsg::IsSet(host, ClientEntity::clientName) &&
-          oxmsg::IsSet(host, ClientEntity::hostName)) {
-        log.LogMessage(kLabel, 2, "VL client and host name is given");
-        info.hostName = oxmsg::GetText(host, ClientEntity::hostName);
-        info.clientName = oxmsg::GetText(host, ClientEntity::clientName);
-        return;
-      }
-    }
+  std::string clientName;
+  std::string hostName;
+  if (ReadText(&request,
+               {ClientSetup::VelmorInfo, VLClientInfo::VelmorHostInfo, ClientEntity::clientName},
+               TextKind::AsStored, clientName) == 0 &&
+      ReadText(&request,
+               {ClientSetup::VelmorInfo, VLClientInfo::VelmorHostInfo, ClientEntity::hostName},
+               TextKind::AsStored, hostName) == 0) {
+    log.LogMessage(kLabel, 2, "VL client and host name is given");
+    info.hostName = hostName;
+    info.clientName = clientName;
+    return;
   }
-  if (oxmsg::IsSet(request, ClientSetup::VelmorHostName)) {
-    info.hostName = oxmsg::GetText(request, ClientSetup::VelmorHostName);
+  if (ReadText(&request, {ClientSetup::VelmorHostName}, TextKind::AsStored, hostName) == 0) {
+    info.hostName = hostName;
     log.LogMessageV(kLabel, 2, "VL name given by installer is %s", info.hostName.c_str());
   }
 }
 
-// Step 11: packages 702 for "Windows" of the first composition, on operations
-// 6 and 7, would (un)register the stub recaller; the outcome never changes the
-// result.
+// Whether the request carries the integer field, and its low 32 bits.
+bool ReadLow32(ClientSetup& request, const FieldRef& field, int& value) {
+  return ReadInt(&request, {field}, oxcast::Low32, value) == 0;
+}
+
+// Packages 702 for "Windows" of the first composition, on operations 6 and 7,
+// would (un)register the stub recaller; the outcome never changes the result.
 void RunStubRecallerStep(ClientSetup& request, OXSimLog& log) {
-  if (!oxmsg::IsSet(request, ClientSetup::operationType) ||
-      !oxmsg::IsSet(request, ClientSetup::clientComposition))
-    return;
-  std::vector<ClientsComposition>* compositions =
-      oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, false);
-  if (compositions == nullptr || compositions->empty()) return;
-  ClientsComposition& first = compositions->front();
-  if (!oxmsg::IsSet(first, ClientsComposition::components)) return;
-  auto& components = oxmsg::Object<Components>(first, ClientsComposition::components, false);
-  if (!oxmsg::IsSet(components, Components::packageInfo)) return;
-  std::vector<PackageInformation>* packages =
-      oxmsg::List<PackageInformation>(components, Components::packageInfo, false);
+  int operation = 0;
+  if (!ReadLow32(request, ClientSetup::operationType, operation)) return;
+  std::vector<PackageInformation>* packages = ReachList<PackageInformation>(
+      &request, {FirstOf<ClientsComposition>(ClientSetup::clientComposition),
+                 ClientsComposition::components, Components::packageInfo});
   if (packages == nullptr) return;
-  int operation = Low32(oxmsg::GetInt(request, ClientSetup::operationType));
   for (PackageInformation& package : *packages) {
-    bool stubPackage = oxmsg::IsSet(package, PackageInformation::packageIdentifier) &&
-                       oxmsg::GetInt(package, PackageInformation::packageIdentifier) == 702 &&
-                       oxmsg::IsSet(package, PackageInformation::osType) &&
-                       oxmsg::GetText(package, PackageInformation::osType) == "Windows";
+    std::string osType;
+    bool stubPackage =
+        XmlUtils::path::ValueOr(&package, {PackageInformation::packageIdentifier}, 0) == 702 &&
+        ReadText(&package, {PackageInformation::osType}, TextKind::AsStored, osType) == 0 &&
+        osType == "Windows";
     if (stubPackage && (operation == OXInstallManager::SIM_OP_INSTALL ||
                         operation == OXInstallManager::SIM_OP_UNINSTALL)) {
       if (StubRecallerRegisterOrUnRegister(operation) != 0)
@@ -103,8 +105,7 @@ bool HasLongTimeoutFlag(ClientSetup& request) {
   return (XmlUtils::GetRequestFlags(&request) & OXInstallManager::REQUEST_FLAG_LONG_TIMEOUT) != 0;
 }
 
-// Step 10: the exchange with the Velmor. A failure leaves an answer that
-// carries it.
+// The exchange with the Velmor. A failure leaves an answer that carries it.
 void ExchangeWithVelmor(ClientSetup& request, OXInstallNetwork& session, ClientSetup** answer,
                         OXSimLog& log) {
   if (HasLongTimeoutFlag(request)) session.SetTimeoutVal(oxtransport::kLongTimeoutSeconds);
@@ -140,7 +141,8 @@ int SendRequest(ClientSetup* request, ClientSetup** answer) {
     log.LogMessage(kLabel, -1, "Failed to process request due to invalid XML format");
     return oxtransport::kMalformedRequest;
   }
-  if (!oxmsg::IsSet(*request, ClientSetup::operationType)) {
+  int operation = 0;
+  if (!ReadLow32(*request, ClientSetup::operationType, operation)) {
     log.LogMessage(kLabel, -1, "Operation type is missing from the given XML blob");
     return oxtransport::kMalformedRequest;
   }
@@ -152,14 +154,14 @@ int SendRequest(ClientSetup* request, ClientSetup** answer) {
   if (!PerformPreInstallActivity(request, &session, uploadError)) return oxtransport::kUploadFailed;
 
   bool networkRoute = false;
-  if (oxmsg::IsSet(*request, ClientSetup::RemoteClient) &&
-      oxmsg::GetInt(*request, ClientSetup::RemoteClient) != 0) {
+  bool remoteClient = false;
+  int requestType = 0;
+  const bool hasRequestType = ReadLow32(*request, ClientSetup::requestType, requestType);
+  if (XmlUtils::GetRemoteClient(request, remoteClient) == 0 && remoteClient) {
     log.LogMessage(kLabel, 0, "OXSession override flag found");
     networkRoute = true;
   } else {
-    bool localSource = oxmsg::IsSet(*request, ClientSetup::requestType) &&
-                       Low32(oxmsg::GetInt(*request, ClientSetup::requestType)) ==
-                           OXInstallManager::REQUEST_SOURCE_LOCAL;
+    bool localSource = hasRequestType && requestType == OXInstallManager::REQUEST_SOURCE_LOCAL;
     networkRoute = IsRemoteClient(localSource);
   }
 
@@ -169,7 +171,7 @@ int SendRequest(ClientSetup* request, ClientSetup** answer) {
     InvokeProcessClientSetupRequestOnServer(request, answer);
   } else {
     oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
-    if (!oxmsg::IsSet(*request, ClientSetup::requestType)) {
+    if (!hasRequestType) {
       log.LogMessage(kLabel, -1,
                      "Information about RequestFromInstaller is missing from XML input");
       return oxtransport::kMalformedRequest;

@@ -176,3 +176,22 @@ TEST(ProcessStartTest, FailureToStartGivesCodeAndText) {
 }
 
 }  // namespace
+
+// A caller whose standard streams are closed hands out descriptors 0 to 2 for
+// the capture pipes; the child must still get /dev/null and the two pipes in
+// their places.
+TEST(ProcessSystemTest, CallerWithoutStandardStreamsStillCapturesBoth) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(0);
+    close(1);
+    close(2);
+    std::string out, err;
+    int status = OxProcess::system(Args{"sh", "-c", "cat; echo out; echo err >&2"}, &out, &err);
+    _exit(status == 0 && out == "out\n" && err == "err\n" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}

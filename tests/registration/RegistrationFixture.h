@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "message/CredentialHelpers.h"
@@ -15,6 +16,7 @@
 #include "platform/sys/OxClock.h"
 #include "platform/sys/OxPluginPath.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestInstance.h"
 
 namespace oxtest {
 
@@ -25,36 +27,24 @@ class RegistrationFixture : public ::testing::Test {
       "Linux\nDebian\nUnix\n12.5\n6.1.0-build\nDebian GNU/Linux 12\nx86_64\n";
 
   void SetUp() override {
-    root = MakeTempDir("oxregroot");
-    home = MakeTempDir("oxreghome");
-    logDir = MakeTempDir("oxreglog");
+    instance_ = std::make_unique<TestInstance>();
+    root = instance_->registryRoot;
+    home = instance_->home;
+    logDir = instance_->logDir;
     pluginDir = MakeTempDir("oxregplugins");
-    ASSERT_FALSE(root.empty() || home.empty() || logDir.empty() || pluginDir.empty());
-    ::setenv("OX_REGISTRY_ROOT", root.c_str(), 1);
-    ::setenv("OX_LOG_DIR", logDir.c_str(), 1);
-    ::setenv("OX_KEY_FILE", (home + "/key").c_str(), 1);
-    ::setenv(oxplugin::kPluginDirVariable, pluginDir.c_str(), 1);
+    ASSERT_FALSE(pluginDir.empty());
+    instance_->SetEnv(oxplugin::kPluginDirVariable, pluginDir);
     ASSERT_TRUE(WriteFile(home + "/detect.out", kDetectOutput));
     ASSERT_TRUE(WriteFile(home + "/detect",
                           "[ \"$1\" = -osinfo ] || exit 1\ncat '" + home + "/detect.out'\n"));
-    ::setenv("OX_DETECT_SCRIPT_PRIMARY", (home + "/detect").c_str(), 1);
-    ::setenv("OX_DETECT_SCRIPT_LOCAL", (home + "/no-local-detect").c_str(), 1);
-    OXPI_Focus::setFocus(kInstance);
-    SetText("Base", "dBASEHOME", home);
-    oxclock::UseVirtualTime(true);
-    oxclock::ResetSleepStatistics();
+    instance_->SetEnv("OX_DETECT_SCRIPT_PRIMARY", home + "/detect");
+    instance_->SetEnv("OX_DETECT_SCRIPT_LOCAL", home + "/no-local-detect");
+    // Set by the tests that use them; gone again afterwards.
+    instance_->UnsetEnv("OX_DB_ACCESS");
+    instance_->UnsetEnv("PEMBRO_INST");
   }
 
-  void TearDown() override {
-    oxclock::SetSleepObserver({});
-    oxclock::UseVirtualTime(false);
-    OXPI_Focus::setFocus("");
-    for (const char* name :
-         {"OX_REGISTRY_ROOT", "OX_LOG_DIR", "OX_KEY_FILE", oxplugin::kPluginDirVariable,
-          "OX_DETECT_SCRIPT_PRIMARY", "OX_DETECT_SCRIPT_LOCAL", "OX_DB_ACCESS", "PEMBRO_INST"}) {
-      ::unsetenv(name);
-    }
-  }
+  void TearDown() override { instance_.reset(); }
 
   void SetText(const char* key, const char* name, const std::string& value) const {
     OXPlatformInfo registry(kInstance);
@@ -91,6 +81,8 @@ class RegistrationFixture : public ::testing::Test {
   std::string pluginDir;
 
  private:
+  std::unique_ptr<TestInstance> instance_;
+
   static std::string Convert(int (*function)(const char*, char**, char*), const std::string& in) {
     char* out = nullptr;
     char error[128] = {};

@@ -13,21 +13,17 @@
 #include "platform/sys/OxClock.h"
 #include "platform/sys/OxProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestInstance.h"
 
 namespace oxtest {
 
 void ServiceTestEnvironment::SetUp() {
-  root = MakeTempDir("oxsvcreg");
-  home = MakeTempDir("oxsvchome");
-  logDir = MakeTempDir("oxsvclog");
+  instance_ = std::make_unique<TestInstance>();
+  root = instance_->registryRoot;
+  home = instance_->home;
+  logDir = instance_->logDir;
   stateDir = MakeTempDir("oxsvcstate");
-  ASSERT_FALSE(root.empty() || home.empty() || logDir.empty() || stateDir.empty());
-  ::setenv("OX_REGISTRY_ROOT", root.c_str(), 1);
-  ::setenv("OX_LOG_DIR", logDir.c_str(), 1);
-  OXPI_Focus::setFocus(kInstance);
-  SetText("Base", "dBASEHOME", home);
-  oxclock::UseVirtualTime(true);
-  oxclock::ResetSleepStatistics();
+  ASSERT_FALSE(stateDir.empty());
 }
 
 void ServiceTestEnvironment::TearDown() {
@@ -37,11 +33,7 @@ void ServiceTestEnvironment::TearDown() {
     long pid = 0;
     if (in >> pid && pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
   }
-  oxclock::SetSleepObserver({});
-  oxclock::UseVirtualTime(false);
-  OXPI_Focus::setFocus("");
-  ::unsetenv("OX_LOG_DIR");
-  ::unsetenv("OX_REGISTRY_ROOT");
+  instance_.reset();
 }
 
 std::string ServiceTestEnvironment::ServiceProgram() {

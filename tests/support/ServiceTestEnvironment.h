@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/TestInstance.h"
 
 namespace oxtest {
 
@@ -54,6 +57,7 @@ class ServiceTestEnvironment : public ::testing::Test {
   std::string stateDir;
 
  private:
+  std::unique_ptr<TestInstance> instance_;
   std::vector<std::string> names_;
   std::vector<std::string> pidFiles_;
 };

@@ -5,26 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestInstance.h"
 
 namespace oxlogtest {
 
 class LogFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = oxtest::MakeTempDir("oxlog");
-    ASSERT_FALSE(folder_.empty());
-    setenv("OX_LOG_DIR", folder_.c_str(), 1);
-    unsetenv("OX_LOG_LEVEL");
+    oxtest::TestInstance::Options options;
+    options.focus = false;
+    options.virtualTime = false;
+    options.registerHome = false;
+    instance_ = std::make_unique<oxtest::TestInstance>(options);
+    folder_ = instance_->logDir;
   }
-  void TearDown() override {
-    unsetenv("OX_LOG_DIR");
-    unsetenv("OX_LOG_LEVEL");
-  }
+  void TearDown() override { instance_.reset(); }
 
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -45,6 +46,7 @@ class LogFolderTest : public ::testing::Test {
   }
 
   std::string folder_;
+  std::unique_ptr<oxtest::TestInstance> instance_;
 };
 
 }  // namespace oxlogtest

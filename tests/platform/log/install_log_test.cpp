@@ -205,3 +205,47 @@ TEST_F(LogFolderTest, NullMessageIsNotRenderableAndNothingOfItIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log keeps its file open; a rotation that moves the file away, or a
+// removal, must not send later lines into a file nobody reads.
+TEST_F(LogFolderTest, LinesFollowTheFileWhenItIsMovedAwayOrRemoved) {
+  OXSimLog log("OxInstallClient");
+  log.LogMessage("f", 0, "first");
+  ASSERT_EQ(0, ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
+  log.LogMessage("f", 0, "after rotation");
+  ASSERT_EQ(0, ::unlink(Path("OxInstallClient.log").c_str()));
+  log.LogMessage("f", 0, "after removal");
+  log.LogMessage("f", 0, "and again");
+
+  const auto rotated = Records("OxInstallClient.log.1");
+  ASSERT_EQ(1u, rotated.size());
+  EXPECT_NE(std::string::npos, rotated[0].find("first"));
+  const auto current = Records("OxInstallClient.log");
+  ASSERT_EQ(2u, current.size());
+  EXPECT_NE(std::string::npos, current[0].find("after removal"));
+  EXPECT_NE(std::string::npos, current[1].find("and again"));
+}
+
+// Two log objects and a child process on one file: every record whole.
+TEST_F(LogFolderTest, SharedFileKeepsEveryRecordWhole) {
+  OXSimLog first("OxInstallClient");
+  OXSimLog second("OxInstallClient");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  const std::string text(300, 'x');
+  for (int i = 0; i < 200; ++i) {
+    (i % 2 == 0 ? first : second).LogMessage("f", 0, text);
+  }
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(400u, records.size());
+  for (const std::string& record : records) {
+    ASSERT_TRUE(std::regex_match(record, kRecord)) << record.substr(0, 80);
+  }
+}
+
+}  // namespace

@@ -7,31 +7,33 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/net/SessionTimeouts.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestInstance.h"
 
 namespace oxtest {
 
 class SessionTestInstance : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = MakeTempDir("oxnet");
-    ::setenv("OX_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
-    ::setenv("OX_LOG_DIR", (root + "/log").c_str(), 1);
-    MakeDirectory(root + "/log");
-    OXPI_Focus::setFocus("Instance001");
-    xferDir = root + "/xfer";
-    MakeDirectory(xferDir);
-    OXPlatformInfo registry;
-    ASSERT_NE(0, registry.setString("Session", "dFILEXFERDIR", xferDir.c_str(), xferDir.size()));
+    TestInstance::Options options;
+    options.virtualTime = false;
+    options.registerTransferDir = true;
+    instance_ = std::make_unique<TestInstance>(options);
+    root = instance_->base;
+    xferDir = instance_->transferDir;
     // 10 ms per session second: the 300 s default becomes 3 s.
     oxnet::SetSessionMillisecondsPerSecond(10);
   }
-  void TearDown() override { oxnet::SetSessionMillisecondsPerSecond(0); }
+  void TearDown() override {
+    oxnet::SetSessionMillisecondsPerSecond(0);
+    instance_.reset();
+  }
 
   void SetRegistryNumber(const char* key, const char* name, unsigned long value) {
     OXPlatformInfo registry;
@@ -45,6 +47,9 @@ class SessionTestInstance : public ::testing::Test {
 
   std::string root;
   std::string xferDir;
+
+ private:
+  std::unique_ptr<TestInstance> instance_;
 };
 
 }  // namespace oxtest

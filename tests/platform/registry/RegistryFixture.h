@@ -8,23 +8,28 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestInstance.h"
 
 namespace oxtest {
 
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = MakeTempDir("oxregistry");
-    ASSERT_FALSE(root.empty());
-    ::setenv("OX_REGISTRY_ROOT", root.c_str(), 1);
-    OXPI_Focus::setFocus("");
+    // A bare registry: no focus, no values written, real time.
+    TestInstance::Options options;
+    options.focus = false;
+    options.virtualTime = false;
+    options.registerHome = false;
+    instance_ = std::make_unique<TestInstance>(options);
+    root = instance_->registryRoot;
   }
-  void TearDown() override { ::unsetenv("OX_REGISTRY_ROOT"); }
+  void TearDown() override { instance_.reset(); }
 
   // The values file of a key (path as stored, without encoding).
   std::string ValuesFile(const std::string& keyPath, const std::string& instance = "Instance001") {
@@ -32,6 +37,9 @@ class RegistryTest : public ::testing::Test {
   }
 
   std::string root;
+
+ private:
+  std::unique_ptr<TestInstance> instance_;
 };
 
 // Runs body in a forked child and returns its exit status (body's result: 0

@@ -7,7 +7,7 @@
 
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/OxException.h"
-#include "platform/sys/UXService.h"
+#include "platform/services/UXService.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/support/TestEnvironment.h"
 

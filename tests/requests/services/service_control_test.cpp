@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/sys/OxClock.h"
-#include "platform/sys/UXService.h"
+#include "platform/services/UXService.h"
 #include "requests/services/ServiceControl.h"
 #include "tests/support/ServiceTestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sys/UXService.h"
+#include "platform/services/UXService.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,0 +1,96 @@
+// Loading (unserialize + delete) and serialising install requests next to a
+// bare pugixml load and save of the same bytes, from 4 KB to 300 KB.
+#include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
+#include <string>
+
+#include "bench/BenchInstance.h"
+#include "message/messages/InstallMessages.h"
+
+namespace {
+
+// A ClientSetup of `compositions` client compositions (12 make about 4 KB).
+std::string Document(int compositions) {
+  std::string xml =
+      "<OXInstallManager_ClientSetup RemoteClient=\"1\" requestType=\"2\" LocaleID=\"0\" "
+      "JobID=\"123456\" operationType=\"36\" Focus=\"Install\" "
+      "VelmorHostName=\"velmor.example.net\" requestFlags=\"4\" XMLRequestID=\"77\">";
+  for (int i = 0; i < compositions; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<clientComposition clientOperationType=\"1\">";
+    xml += "<clientInfo><client oxdPort=\"84" + n + "\">";
+    xml += "<clientEntity clientId=\"" + n + "\" clientName=\"host" + n + "\" hostName=\"h" + n +
+           ".example.net\"/>";
+    xml += "<IPList val=\"10.0.0." + n + "\"/><IPList val=\"fe80::" + n + "\"/>";
+    xml += "</client></clientInfo>";
+    xml += "<components>";
+    xml += "<packageInfo packageIdentifier=\"1\" osType=\"Linux\"/>";
+    xml += "<packageInfo packageIdentifier=\"5" + n + "\"/>";
+    xml += "</components></clientComposition>";
+  }
+  xml += "<SimError ErrorCode=\"0\" ErrorString=\"\" errorLevel=\"0\"/>";
+  xml += "</OXInstallManager_ClientSetup>";
+  return xml;
+}
+
+int Compositions(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+void MessageLoad(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  for (auto _ : state) {
+    auto* setup = new OXInstallManager::ClientSetup();
+    benchmark::DoNotOptimize(setup->unserialize(xml.data(), xml.size()));
+    delete static_cast<CNMessageBase*>(setup);
+  }
+  state.counters["bytes"] = static_cast<double>(xml.size());
+}
+
+void MessageLoad_Floor(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
+  }
+  state.counters["bytes"] = static_cast<double>(xml.size());
+}
+
+void MessageSerialize(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  OXInstallManager::ClientSetup setup;
+  setup.unserialize(xml.data(), xml.size());
+  for (auto _ : state) {
+    std::string out;
+    benchmark::DoNotOptimize(setup.serialize(out, false));
+  }
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+void MessageSerialize_Floor(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  pugi::xml_document doc;
+  doc.load_buffer(xml.data(), xml.size());
+  for (auto _ : state) {
+    StringWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration);
+    benchmark::DoNotOptimize(writer.text);
+  }
+}
+
+void LoadSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(12);  // about 4 KB
+  if (!oxbench::Brief()) b->Arg(900);  // about 300 KB
+}
+
+}  // namespace
+
+BENCHMARK(MessageLoad)->Apply(LoadSizes);
+BENCHMARK(MessageLoad_Floor)->Apply(LoadSizes);
+BENCHMARK(MessageSerialize)->Arg(12);
+BENCHMARK(MessageSerialize_Floor)->Arg(12);

@@ -1,0 +1,83 @@
+# What `cmake --install` lays under the prefix: the two libraries, the
+# operating-system information plug-in beside them, the description script,
+# the public headers, a CMake package and a pkg-config file. CPack turns the
+# same tree into a Debian package.
+
+include(CMakePackageConfigHelpers)
+
+# The libraries find each other, and the plug-in, in their own folder.
+set_target_properties(OxPlatform OxInstallClient PROPERTIES
+  INSTALL_RPATH "$ORIGIN" VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+install(TARGETS OxPlatform OxInstallClient EXPORT OxInstallClientTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${OX_INSTALL_INCLUDE_DIR})
+if(TARGET OxOsInfoPlugin)
+  install(TARGETS OxOsInfoPlugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/platform/scripts/detect DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Public headers: every header that declares an export (OX_API or a plain
+# "C" name), and every header of the tree that those include.
+function(ox_public_headers out)
+  set(folders ${OX_PLATFORM_LAYERS} ${OX_SYSTEM_LAYERS})
+  set(pending)
+  foreach(folder ${folders})
+    file(GLOB_RECURSE headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    foreach(header ${headers})
+      file(STRINGS ${PROJECT_SOURCE_DIR}/${header} exports REGEX "OX_API|extern \"C\"")
+      if(exports)
+        list(APPEND pending ${header})
+      endif()
+    endforeach()
+  endforeach()
+  set(public)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST public OR NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+      continue()
+    endif()
+    list(APPEND public ${header})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      list(APPEND pending ${included})
+    endforeach()
+  endwhile()
+  list(SORT public)
+  set(${out} ${public} PARENT_SCOPE)
+endfunction()
+
+ox_public_headers(OX_PUBLIC_HEADERS)
+foreach(header ${OX_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${OX_INSTALL_INCLUDE_DIR}/${folder})
+endforeach()
+
+set(OX_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OxInstallClient)
+install(EXPORT OxInstallClientTargets NAMESPACE OxInstallClient::
+  DESTINATION ${OX_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OxInstallClientConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/OxInstallClientConfig.cmake INSTALL_DESTINATION ${OX_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OxInstallClientConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/OxInstallClientConfig.cmake
+              ${PROJECT_BINARY_DIR}/OxInstallClientConfigVersion.cmake
+  DESTINATION ${OX_CMAKE_PACKAGE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/oxinstallclient.pc.in
+  ${PROJECT_BINARY_DIR}/oxinstallclient.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/oxinstallclient.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME oxinstallclient)
+set(CPACK_PACKAGE_VENDOR "OxInstallClient developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Client-side installation and registration library of the backup product")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "OxInstallClient developers <devel@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libboost-dev, libxerces-c-dev")
+include(CPack)
