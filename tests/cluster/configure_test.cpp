@@ -452,4 +452,37 @@ TEST_F(ClusterConfigureTest, GarbageFromTheUtilitiesFailsInitialisationWithoutHa
   EXPECT_FALSE(KeyExists("Machines/sqlgrp"));
 }
 
+TEST_F(ClusterConfigureTest, DirectoriesAreMadeInPackageOrderUntilTheBaseLacksItsJobResults) {
+  ClusterRequest spec;
+  spec.packages = {"1301", "1114", "1002"};
+  spec.indexCache = workDir + "/index";
+  spec.cdrLog = workDir + "/cdr/log";
+  MessagePtr answer;
+  EXPECT_FALSE(Run(spec, &answer));
+  EXPECT_EQ(TopErrorCode(*answer), oxcodes::kClusterDirectoriesFailed);
+  EXPECT_TRUE(IsDirectory(spec.indexCache));
+  EXPECT_TRUE(IsDirectory(spec.cdrLog));
+  EXPECT_EQ(Value("Machines/sqlgrp", "dFSINDEXCACHE"), spec.indexCache);
+}
+
+TEST_F(ClusterConfigureTest, AnswerEchoesOnlyTheMediaAgentAndCdrPathsThatWereGiven) {
+  ClusterRequest spec;
+  spec.jobResults = workDir + "/jobs";
+  spec.packages = {"1002", "1301", "1114"};
+  spec.cdrLog = workDir + "/cdr";
+  spec.guid = "";
+  MessagePtr answer;
+  ASSERT_TRUE(Run(spec, &answer));
+  EXPECT_EQ(Value("Machines/sqlgrp", "dFSINDEXCACHE"), "");
+  EXPECT_EQ(Value("Machines/sqlgrp", "sGUID"), "");
+  EXPECT_TRUE(IsDirectory(spec.cdrLog));
+  auto& components = AnswerComponents(*answer);
+  EXPECT_FALSE(oxmsg::IsSet(components, Components::mediaAgent));
+  ASSERT_TRUE(oxmsg::IsSet(components, Components::cdrDriver));
+  auto& driver =
+      oxmsg::Object<OXInstallManager::CDRDriver>(components, Components::cdrDriver, false);
+  EXPECT_EQ(oxmsg::GetText(driver, OXInstallManager::CDRDriver::logFileLocation), spec.cdrLog);
+  EXPECT_NE(InstallLog().find("Did not receive client GUID from the Velmor."), std::string::npos);
+}
+
 }  // namespace
