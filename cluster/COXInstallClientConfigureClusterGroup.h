@@ -100,8 +100,7 @@ class OX_API COXInstallClientConfigureClusterGroup : public OXInstallClient {
                       unsigned long startType, const std::string& path,
                       const std::string& dependencies, bool flag, const std::string& account);
   bool AddDescriptionToService(std::string& a, std::string& b, std::string& c);
-  bool MakeClusterServiceResources(std::string& a, std::string& b, std::string& c,
-                                   std::string& d);
+  bool MakeClusterServiceResources(std::string& a, std::string& b, std::string& c, std::string& d);
   bool AddDiskResourceDependency(std::string& resource);
   bool GetAllDiskResources();
   bool AddIPResourcesDependency(std::string& resource);
@@ -166,5 +165,4 @@ class OX_API COXInstallClientConfigureClusterGroup : public OXInstallClient {
 // name. 0: done, *length = the name's length; -1: the step failed or gave no
 // name; -2: the buffer is too small. *length is 0 unless the result is 0.
 extern "C" OX_API int ConfigureClusterService(const char* focus, const char* clientName,
-                                              const char* hostName, char* nameBuffer,
-                                              int* length);
+                                              const char* hostName, char* nameBuffer, int* length);

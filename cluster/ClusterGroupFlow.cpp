@@ -102,7 +102,8 @@ bool COXInstallClientConfigureClusterGroup::Initialize() {
     log.LogMessage(label, 0, "VCS cluster configuration.");
     isVeritasCluster = CheckAndInitializeVeritasClusterServiceGroups();
   }
-  log.LogMessageV(label, 0, "This is a [%s] cluster.", isVeritasCluster ? "Veritas" : "non-Veritas");
+  log.LogMessageV(label, 0, "This is a [%s] cluster.",
+                  isVeritasCluster ? "Veritas" : "non-Veritas");
 
   if (!GetClusterGroupNameFromHostName() || !GetPhysicalNodeInformation() ||
       !GetProductGUIDsForThePackages()) {
@@ -114,10 +115,12 @@ bool COXInstallClientConfigureClusterGroup::Initialize() {
 
 int COXInstallClientConfigureClusterGroup::ValidateXML() {
   const char* label = "ValidateXML";
-  const std::string focus =
-      oxmsg::IsSet(*request, ClientSetup::Focus) ? oxmsg::GetText(*request, ClientSetup::Focus) : "";
+  const std::string focus = oxmsg::IsSet(*request, ClientSetup::Focus)
+                                ? oxmsg::GetText(*request, ClientSetup::Focus)
+                                : "";
   if (focus.empty() || !IsFocusExist(focus.c_str())) {
-    log.LogMessage(label, -1, "Focus is not set in the request message or does not exist on the client");
+    log.LogMessage(label, -1,
+                   "Focus is not set in the request message or does not exist on the client");
     return kValidationFailed;
   }
 
@@ -126,15 +129,16 @@ int COXInstallClientConfigureClusterGroup::ValidateXML() {
   log.InitializeLogger();
 
   log.LogMessageV(label, 2, "Focus given in the request message is %s", focus.c_str());
-  log.LogMessage("", 0, "================================= XML Request ===============================");
+  log.LogMessage("", 0,
+                 "================================= XML Request ===============================");
   if (log.LogXML("", request, 0, 3) != 0) {
     log.LogMessage(label, -1, "Failed to process request due to invalid XML format");
     return kValidationFailed;
   }
 
-  isConfigure = oxmsg::IsSet(*request, ClientSetup::operationType) &&
-                oxmsg::GetInt(*request, ClientSetup::operationType) ==
-                    kConfigureClusterGroupOperation;
+  isConfigure =
+      oxmsg::IsSet(*request, ClientSetup::operationType) &&
+      oxmsg::GetInt(*request, ClientSetup::operationType) == kConfigureClusterGroupOperation;
 
   bool fromRequest = XmlUtils::GetVLHostName(request, vlHostName) == 0;
   if (fromRequest) fromRequest = XmlUtils::GetVLClientName(request, vlClientName) == 0;
@@ -143,7 +147,8 @@ int COXInstallClientConfigureClusterGroup::ValidateXML() {
     char clientName[kVelmorNameBufferSize] = {0};
     if (registry.getPellitVLClientName(clientName, sizeof clientName) == 0 ||
         clientName[0] == '\0') {
-      log.LogMessage(label, -1, "VL client is missing in the local registry and from the given XML");
+      log.LogMessage(label, -1,
+                     "VL client is missing in the local registry and from the given XML");
       return kValidationFailed;
     }
     char hostName[kVelmorNameBufferSize] = {0};
@@ -165,9 +170,9 @@ int COXInstallClientConfigureClusterGroup::ValidateXML() {
   }
 
   if (!oxmsg::IsSet(*composition, ClientsComposition::clientInfo) ||
-      !oxmsg::IsSet(oxmsg::Object<App::ClientInfo>(*composition, ClientsComposition::clientInfo,
-                                                   false),
-                    App::ClientInfo::client)) {
+      !oxmsg::IsSet(
+          oxmsg::Object<App::ClientInfo>(*composition, ClientsComposition::clientInfo, false),
+          App::ClientInfo::client)) {
     log.LogMessage(label, -1, "Client information is missing in the given XML blob");
     return kValidationFailed;
   }
@@ -284,8 +289,7 @@ bool COXInstallClientConfigureClusterGroup::ConfigureClusterGroup(bool noRespons
     return false;
   }
   if (forceSync && !DeleteClusterGroupClientFromRegistry()) {
-    log.LogMessage(label, 0,
-                   "There was some error cleaning up the registry during force sync up.");
+    log.LogMessage(label, 0, "There was some error cleaning up the registry during force sync up.");
   }
   if (!clusterServiceOnly && !SetRegistryForClusterGroupClient()) {
     SetErrorResponse(static_cast<int>(oxcodes::kClusterRegistryWriteFailed));

@@ -187,8 +187,7 @@ bool WritePackageRecord(OXPlatformInfo& registry, OXSimLog& log, const char* lab
 }
 
 // Deletes a key; a key that does not exist is no failure.
-bool DeleteKey(OXPlatformInfo& registry, OXSimLog& log, const char* label,
-               const std::string& key) {
+bool DeleteKey(OXPlatformInfo& registry, OXSimLog& log, const char* label, const std::string& key) {
   if (registry.delRegKey(key.c_str())) return true;
   const int error = registry.getRegError();
   if (error == kKeyDoesNotExist) {
@@ -347,8 +346,7 @@ bool COXInstallClientConfigureClusterGroup::SetNPlatTypeRegistry() {
   if (type == 0) return true;
   const std::string key = GetClientRegKey();
   if (registry.setRegInt(key.c_str(), "nPLATTYPE", type) != 1) {
-    log.LogMessageV(label, -1, "Failed to set nPLATTYPE under the client registry %s",
-                    key.c_str());
+    log.LogMessageV(label, -1, "Failed to set nPLATTYPE under the client registry %s", key.c_str());
     return false;
   }
   return true;

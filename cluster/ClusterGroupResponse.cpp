@@ -6,10 +6,10 @@
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "cluster/ClusterRequestPaths.h"
 #include "message/ReplyError.h"
-#include "message/xmlutils/XmlUtils.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
+#include "message/xmlutils/XmlUtils.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/CRyUTFOSAPI.h"
 
@@ -159,15 +159,13 @@ void COXInstallClientConfigureClusterGroup::SetErrorResponse(int code) {
                      "Skipping this client.");
       continue;
     }
-    auto& info =
-        oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, true);
+    auto& info = oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, true);
     auto& client = oxmsg::Object<App::Client>(info, App::ClientInfo::client, true);
     oxmsg::SetObject(client, App::Client::clientEntity, *entity);
 
-    auto& requestInfo =
-        oxmsg::Object<App::ClientInfo>(each, ClientsComposition::clientInfo, false);
-    auto* physical = oxmsg::List<ClientEntity>(requestInfo,
-                                               App::ClientInfo::associatedPhysicalMachines, false);
+    auto& requestInfo = oxmsg::Object<App::ClientInfo>(each, ClientsComposition::clientInfo, false);
+    auto* physical =
+        oxmsg::List<ClientEntity>(requestInfo, App::ClientInfo::associatedPhysicalMachines, false);
     if (physical != nullptr && !physical->empty()) {
       oxmsg::SetList(info, App::ClientInfo::associatedPhysicalMachines, *physical);
     } else {

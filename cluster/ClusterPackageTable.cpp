@@ -77,8 +77,7 @@ bool COXInstallClientConfigureClusterGroup::GetInstallKey(int packageId, std::st
   return false;
 }
 
-bool COXInstallClientConfigureClusterGroup::GetOXPIKeyName(int packageId,
-                                                           std::string& moduleName) {
+bool COXInstallClientConfigureClusterGroup::GetOXPIKeyName(int packageId, std::string& moduleName) {
   const char* label = "GetOXPIKeyName";
   for (const auto& row : packageTable) {
     if (row.first != packageId) continue;

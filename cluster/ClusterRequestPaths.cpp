@@ -31,7 +31,8 @@ App::Client* RequestClient(ClientsComposition* composition) {
 }  // namespace
 
 std::string JobResultsPath(ClientsComposition* composition) {
-  auto* path = SetChild<App::FilePath>(RequestClient(composition), App::Client::jobResultsDirectory);
+  auto* path =
+      SetChild<App::FilePath>(RequestClient(composition), App::Client::jobResultsDirectory);
   return SetText(path, App::FilePath::path);
 }
 
@@ -44,8 +45,7 @@ std::string ClientGUID(ClientsComposition* composition) {
 std::string IndexCachePath(ClientsComposition* composition) {
   auto* components = SetChild<Components>(composition, ClientsComposition::components);
   auto* agent = SetChild<OXInstallManager::MediaAgent>(components, Components::mediaAgent);
-  auto* path =
-      SetChild<App::FilePath>(agent, OXInstallManager::MediaAgent::indexCacheDirectory);
+  auto* path = SetChild<App::FilePath>(agent, OXInstallManager::MediaAgent::indexCacheDirectory);
   return SetText(path, App::FilePath::path);
 }
 

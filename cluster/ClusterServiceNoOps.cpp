@@ -13,13 +13,12 @@ bool COXInstallClientConfigureClusterGroup::InstallClusPluginService(std::string
   return true;
 }
 
-bool COXInstallClientConfigureClusterGroup::IsServiceExist(std::string&, bool&, bool&,
-                                                           std::string&, bool) {
+bool COXInstallClientConfigureClusterGroup::IsServiceExist(std::string&, bool&, bool&, std::string&,
+                                                           bool) {
   return false;
 }
 
-bool COXInstallClientConfigureClusterGroup::ServiceQueryStatus(const std::string&,
-                                                               unsigned long&) {
+bool COXInstallClientConfigureClusterGroup::ServiceQueryStatus(const std::string&, unsigned long&) {
   return true;
 }
 
@@ -35,22 +34,17 @@ bool COXInstallClientConfigureClusterGroup::AddDescriptionToService(std::string&
   return false;
 }
 
-bool COXInstallClientConfigureClusterGroup::MakeClusterServiceResources(std::string&,
-                                                                        std::string&,
+bool COXInstallClientConfigureClusterGroup::MakeClusterServiceResources(std::string&, std::string&,
                                                                         std::string&,
                                                                         std::string&) {
   return true;
 }
 
-bool COXInstallClientConfigureClusterGroup::AddDiskResourceDependency(std::string&) {
-  return true;
-}
+bool COXInstallClientConfigureClusterGroup::AddDiskResourceDependency(std::string&) { return true; }
 
 bool COXInstallClientConfigureClusterGroup::GetAllDiskResources() { return true; }
 
-bool COXInstallClientConfigureClusterGroup::AddIPResourcesDependency(std::string&) {
-  return true;
-}
+bool COXInstallClientConfigureClusterGroup::AddIPResourcesDependency(std::string&) { return true; }
 
 bool COXInstallClientConfigureClusterGroup::GetAllIPResources() { return true; }
 
@@ -73,9 +67,7 @@ bool COXInstallClientConfigureClusterGroup::GetServiceNameForVeritasCluster(std:
   return true;
 }
 
-bool COXInstallClientConfigureClusterGroup::GetDescForClusPluginSvc(std::string&) {
-  return true;
-}
+bool COXInstallClientConfigureClusterGroup::GetDescForClusPluginSvc(std::string&) { return true; }
 
 bool COXInstallClientConfigureClusterGroup::RemoveService(const std::string&) { return true; }
 

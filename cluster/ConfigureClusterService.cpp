@@ -19,8 +19,8 @@ namespace {
 
 constexpr long long kConfigureClusterGroupOperation = 24;
 
-int RunPluginStep(const char* focus, const char* clientName, const char* hostName,
-                  char* nameBuffer, int* length) {
+int RunPluginStep(const char* focus, const char* clientName, const char* hostName, char* nameBuffer,
+                  int* length) {
   // A negative size is no room at all.
   const size_t capacity = *length > 0 ? static_cast<size_t>(*length) : 0;
   if (nameBuffer != nullptr) std::memset(nameBuffer, 0, capacity);

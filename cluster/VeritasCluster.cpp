@@ -61,8 +61,7 @@ bool COXInstallClientConfigureClusterGroup::CheckAndInitializeVeritasClusterServ
   serviceGroups.clear();
   const UtilityRun run = RunUtility(log, label, homeDirectory, kVcsUtility, {"listSGandIP"});
   if (run.status != 0) {
-    log.LogMessageV(label, 0, "Failed to get the service group list. err [%s]",
-                    run.errors.c_str());
+    log.LogMessageV(label, 0, "Failed to get the service group list. err [%s]", run.errors.c_str());
     return false;
   }
   for (const std::string& line : oxcluster::NonEmptyLines(run.output)) {
@@ -106,7 +105,8 @@ bool COXInstallClientConfigureClusterGroup::GetClusterGroupNameFromHostName() {
     }
   }
   if (serviceGroupName.empty()) {
-    log.LogMessageV(label, -1, "No Service Group found for IP address [%s] and for the hostname [%s]",
+    log.LogMessageV(label, -1,
+                    "No Service Group found for IP address [%s] and for the hostname [%s]",
                     address.c_str(), clusterClientHostName.c_str());
     return false;
   }

@@ -13,9 +13,9 @@ TEST_F(ConfigureClusterServiceTest, RunsOnlyThePluginStepAndReportsNoServiceName
   MakeVeritasNode();
   std::vector<char> buffer(64, 'x');
   int length = static_cast<int>(buffer.size());
-  EXPECT_EQ(ConfigureClusterService("Instance001", "sqlgrp", "sqlvip.site.local", buffer.data(),
-                                    &length),
-            -1);
+  EXPECT_EQ(
+      ConfigureClusterService("Instance001", "sqlgrp", "sqlvip.site.local", buffer.data(), &length),
+      -1);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), std::string(buffer.size(), '\0'));
   ASSERT_FALSE(Calls().empty());
@@ -50,9 +50,9 @@ TEST_F(ConfigureClusterServiceTest, BadArgumentsAndFailuresGiveMinusOneAndLength
   }
   EXPECT_EQ(ConfigureClusterService("Instance001", "sqlgrp", "h", nullptr, nullptr), -1);
   int negative = -5;
-  EXPECT_EQ(ConfigureClusterService("Instance001", "sqlgrp", "sqlvip.site.local", nullptr,
-                                    &negative),
-            -1);
+  EXPECT_EQ(
+      ConfigureClusterService("Instance001", "sqlgrp", "sqlvip.site.local", nullptr, &negative),
+      -1);
   EXPECT_EQ(negative, 0);
 }
 

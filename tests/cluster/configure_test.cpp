@@ -101,8 +101,7 @@ TEST_F(ClusterConfigureTest, VeritasActiveNodeWritesRegistryDirectoriesResourceA
       oxmsg::List<OxEntities::ClientGroupEntity>(info, App::ClientInfo::clientGroups, false);
   ASSERT_TRUE(groups != nullptr);
   ASSERT_EQ(groups->size(), 1u);
-  EXPECT_EQ(oxmsg::GetText(groups->front(), OxEntities::ClientGroupEntity::clientGroupName),
-            "sg2");
+  EXPECT_EQ(oxmsg::GetText(groups->front(), OxEntities::ClientGroupEntity::clientGroupName), "sg2");
   ASSERT_TRUE(oxmsg::IsSet(info, App::ClientInfo::ActivePhysicalNode));
   auto& node = oxmsg::Object<ClientEntity>(info, App::ClientInfo::ActivePhysicalNode, false);
   EXPECT_EQ(oxmsg::GetText(node, ClientEntity::clientName), "node1");
@@ -119,10 +118,10 @@ TEST_F(ClusterConfigureTest, VeritasActiveNodeWritesRegistryDirectoriesResourceA
   }
   auto& components = AnswerComponents(reply);
   ASSERT_TRUE(oxmsg::IsSet(components, Components::mediaAgent));
-  auto& agent = oxmsg::Object<OXInstallManager::MediaAgent>(components, Components::mediaAgent,
-                                                            false);
-  auto& path = oxmsg::Object<App::FilePath>(agent, OXInstallManager::MediaAgent::indexCacheDirectory,
-                                            false);
+  auto& agent =
+      oxmsg::Object<OXInstallManager::MediaAgent>(components, Components::mediaAgent, false);
+  auto& path =
+      oxmsg::Object<App::FilePath>(agent, OXInstallManager::MediaAgent::indexCacheDirectory, false);
   EXPECT_EQ(oxmsg::GetText(path, App::FilePath::path), spec.indexCache);
 }
 
@@ -178,26 +177,22 @@ TEST_F(ClusterConfigureTest, EachFailingStepLeavesItsCodeAndCatalogueTextInBothE
     long long code;
   };
   const Case cases[] = {
-      {"no focus", [](ClusterRequest& r) { r.focus = ""; },
-       oxcodes::kClusterInitializeFailed},
+      {"no focus", [](ClusterRequest& r) { r.focus = ""; }, oxcodes::kClusterInitializeFailed},
       {"no client name", [](ClusterRequest& r) { r.client = ""; },
        oxcodes::kClusterInitializeFailed},
-      {"no host name", [](ClusterRequest& r) { r.host = ""; },
+      {"no host name", [](ClusterRequest& r) { r.host = ""; }, oxcodes::kClusterInitializeFailed},
+      {"blank in the client name", [](ClusterRequest& r) { r.client = "sql grp"; },
        oxcodes::kClusterInitializeFailed},
-      {"blank in the client name",
-       [](ClusterRequest& r) { r.client = "sql grp"; },
+      {"no client information", [](ClusterRequest& r) { r.clientInfo = false; },
        oxcodes::kClusterInitializeFailed},
-      {"no client information",
-       [](ClusterRequest& r) { r.clientInfo = false; },
+      {"no package list", [](ClusterRequest& r) { r.packageList = false; },
        oxcodes::kClusterInitializeFailed},
-      {"no package list",
-       [](ClusterRequest& r) { r.packageList = false; },
-       oxcodes::kClusterInitializeFailed},
-      {"empty package list",
-       [](ClusterRequest& r) { r.packages.clear(); },
+      {"empty package list", [](ClusterRequest& r) { r.packages.clear(); },
        oxcodes::kClusterInitializeFailed},
       {"first package without identifier",
-       [](ClusterRequest& r) { r.packages = {"", "1002"}; },
+       [](ClusterRequest& r) {
+         r.packages = {"", "1002"};
+       },
        oxcodes::kClusterInitializeFailed},
       {"no Velmor names anywhere",
        [this](ClusterRequest& r) {
@@ -218,11 +213,9 @@ TEST_F(ClusterConfigureTest, EachFailingStepLeavesItsCodeAndCatalogueTextInBothE
          Delete("Base", "sVERSION");
        },
        oxcodes::kClusterInitializeFailed},
-      {"no physical client",
-       [this](ClusterRequest&) { Delete("", "sPhysicalNodeName"); },
+      {"no physical client", [this](ClusterRequest&) { Delete("", "sPhysicalNodeName"); },
        oxcodes::kClusterInitializeFailed},
-      {"no physical host name",
-       [this](ClusterRequest&) { Delete("Machines/node1", "sHOSTNAME"); },
+      {"no physical host name", [this](ClusterRequest&) { Delete("Machines/node1", "sHOSTNAME"); },
        oxcodes::kClusterInitializeFailed},
       {"no address for the virtual host",
        [this](ClusterRequest&) {
@@ -249,17 +242,12 @@ TEST_F(ClusterConfigureTest, EachFailingStepLeavesItsCodeAndCatalogueTextInBothE
        },
        oxcodes::kClusterInitializeFailed},
       {"no bit width of the base package",
-       [this](ClusterRequest&) {
-         Delete("Installer/Subsystems/1002", "nBITS");
-       },
+       [this](ClusterRequest&) { Delete("Installer/Subsystems/1002", "nBITS"); },
        oxcodes::kClusterRegistryWriteFailed},
       {"no null package record",
-       [this](ClusterRequest&) {
-         Delete("Installer/Subsystems/OXPbNull", "sPKGINFO");
-       },
+       [this](ClusterRequest&) { Delete("Installer/Subsystems/OXPbNull", "sPKGINFO"); },
        oxcodes::kClusterRegistryWriteFailed},
-      {"base package without job results directory",
-       [](ClusterRequest& r) { r.jobResults = ""; },
+      {"base package without job results directory", [](ClusterRequest& r) { r.jobResults = ""; },
        oxcodes::kClusterDirectoriesFailed},
       {"resource add fails",
        [this](ClusterRequest&) {

@@ -130,7 +130,10 @@ TEST_F(ClusterDeconfigureTest, FailingStepsLeaveTheirCodes) {
   };
   const Case cases[] = {
       {"resource delete fails", {"1101"}, false, 1, oxcodes::kClusterResourceRemovalFailed},
-      {"partial removal without the base bit width", {"1101"}, true, 0,
+      {"partial removal without the base bit width",
+       {"1101"},
+       true,
+       0,
        oxcodes::kClusterRegistryRemovalFailed},
   };
   for (const Case& c : cases) {

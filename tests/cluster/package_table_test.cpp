@@ -13,8 +13,8 @@ using oxtest::MessagePtr;
 
 class InspectableConfigurator : public COXInstallClientConfigureClusterGroup {
  public:
-  using COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup;
   using COXInstallClientConfigureClusterGroup::clusterClientName;
+  using COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup;
   using COXInstallClientConfigureClusterGroup::packageIds;
   using COXInstallClientConfigureClusterGroup::packageTable;
 };
@@ -61,10 +61,14 @@ TEST_F(ClusterPackageTableTest, LookupsGiveTheRowsNamesOrLeaveTheOutputAndLogThe
     const char* moduleName;
   };
   const Case cases[] = {
-      {1301, "MediaAgent", "OXPbMA"},   {1002, "Base", "OXPbBase"},
-      {1003, "Base0", "OXPbBase0"},     {1114, "CDR", "OXPbCDR"},
-      {1102, "ProxyHost", "OXPbProxyTVK"}, {1133, "CDRP", "OXPbCDRP"},
-      {702, nullptr, nullptr},          {0, nullptr, nullptr},
+      {1301, "MediaAgent", "OXPbMA"},
+      {1002, "Base", "OXPbBase"},
+      {1003, "Base0", "OXPbBase0"},
+      {1114, "CDR", "OXPbCDR"},
+      {1102, "ProxyHost", "OXPbProxyTVK"},
+      {1133, "CDRP", "OXPbCDRP"},
+      {702, nullptr, nullptr},
+      {0, nullptr, nullptr},
   };
   InspectableConfigurator configurator(request.get());
   configurator.MapPackageIdWithInstallKeyNameAndOXPIName();

@@ -55,14 +55,10 @@ TEST(DeconfiguredGroupList, RemovesTheLastWholeEntryOnly) {
     const char* after;
   };
   const Case cases[] = {
-      {"sg1,sg2,", "sg1", true, "sg2,"},
-      {"sg1,sg2,", "sg2", true, "sg1,"},
-      {"sg1,sg2,", "sg3", false, "sg1,sg2,"},
-      {"sg1,xsg1,sg1,", "sg1", true, "sg1,xsg1,"},
-      {"xsg1,", "sg1", false, "xsg1,"},
-      {"sg10,", "sg1", false, "sg10,"},
-      {"sg1", "sg1", false, "sg1"},
-      {"", "sg1", false, ""},
+      {"sg1,sg2,", "sg1", true, "sg2,"},      {"sg1,sg2,", "sg2", true, "sg1,"},
+      {"sg1,sg2,", "sg3", false, "sg1,sg2,"}, {"sg1,xsg1,sg1,", "sg1", true, "sg1,xsg1,"},
+      {"xsg1,", "sg1", false, "xsg1,"},       {"sg10,", "sg1", false, "sg10,"},
+      {"sg1", "sg1", false, "sg1"},           {"", "sg1", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.list) + " - " + c.group);

@@ -1,5 +1,4 @@
 #include "platform/registry/OXGlobalParam.h"
-
 #include "tests/platform/registry/RegistryFixture.h"
 
 namespace oxtest {

@@ -1,9 +1,9 @@
-#include "platform/sys/CRyUTFOSAPI.h"
-
 #include <gtest/gtest.h>
 #include <locale.h>
 
 #include <string>
+
+#include "platform/sys/CRyUTFOSAPI.h"
 
 namespace {
 
