@@ -7,6 +7,7 @@
 
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "message/CatalogueCodes.h"
+#include "message/LogModule.h"
 #include "message/MessageFiles.h"
 #include "message/SystemUtils.h"
 #include "message/messages/AppMessages.h"
@@ -38,7 +39,7 @@ std::string NonEmptyText(const char* text) { return text != nullptr ? text : "";
 }  // namespace
 
 COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup(ClientSetup* request)
-    : OXInstallClient(), request(request), response(nullptr), log("OxInstallClient") {
+    : OXInstallClient(), request(request), response(nullptr), log(oxlog::kLogModule) {
   InitializeXML();
   response = GetClientSetup();
   forceSync = false;
