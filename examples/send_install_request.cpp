@@ -6,25 +6,32 @@
 //                        [--seed-home DIR --seed-log-dir DIR] [--client NAME]
 //
 // With --seed-home the instance's registry (OX_REGISTRY_ROOT, instance
-// OX_INSTANCE or "Instance001") is first filled with a small client: its
-// home, log and transfer folders, its name, the Velmor's names and session
-// port. Secrets are masked in everything printed. Exit status 0 when the
-// Velmor answered with error code 0, 1 otherwise, 2 for bad arguments.
+// OX_INSTANCE or "Instance001") is first seeded as a fresh client install:
+// an install description written with SimPIDUpdate and loaded, then a small
+// description of the run's own values (the client's names, the Velmor's
+// client name and session port) loaded with PIDWrite. Secrets are masked in everything printed.
+// Exit status 0 when the Velmor answered with error code 0, 1 otherwise, 2 for bad arguments.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "installer_files/PIDWrite.h"
+#include "installer_files/SimPIDUpdate.h"
 #include "message/MessageFiles.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPI_Focus.h"
-#include "platform/registry/OXPassword.h"
-#include "platform/registry/OXPlatformInfo.h"
 #include "registration/OXInstallClient.h"
 #include "requests/transport/ClientSetupTransport.h"
 
@@ -38,37 +45,71 @@ struct Options {
   std::string client = "demo-client";
 };
 
-bool SetText(OXPlatformInfo& registry, const char* key, const char* name, const std::string& v) {
-  if (registry.setString(key, name, v.c_str(), v.size()) != 0) return true;
-  std::cerr << "cannot write " << key << "/" << name << "\n";
-  return false;
-}
-
-// A small client of this instance: enough for a full description.
-bool SeedInstance(const Options& o) {
-  OXPlatformInfo registry;
-  bool ok = SetText(registry, "Base", "dBASEHOME", o.seedHome + "/Base") &&
-            SetText(registry, "EventManager", "dEVLOGDIR", o.seedLogDir) &&
-            SetText(registry, "Session", "dFILEXFERDIR", o.seedHome + "/xfer") &&
-            SetText(registry, "", "sPhysicalNodeName", o.client) &&
-            SetText(registry, ("Machines/" + o.client).c_str(), "sHOSTNAME", o.client + ".local") &&
-            SetText(registry, "Velmor", "sVLHOSTNAME", o.velmorHost) &&
-            SetText(registry, "Velmor", "sVLCLIENTNAME", "loopback-velmor");
-  ok = ok &&
-       registry.setNumber("Session", "nOXDPORT", static_cast<unsigned long>(o.velmorPort)) != 0;
-  // 4: a client, not the Velmor itself, so the request takes the network.
-  ok = ok && registry.setNumber("Base", "nPLATTYPE", 4) != 0;
-  // The client's network password: a random one for this run, stored
-  // enciphered as the registry keeps every password.
+// A network password made at random for this run.
+bool RandomPassword(std::string* password) {
   unsigned char random[12];
   std::ifstream urandom("/dev/urandom", std::ios::binary);
   urandom.read(reinterpret_cast<char*>(random), sizeof random);
+  if (!urandom.good()) return false;
+  for (unsigned char c : random) *password += "abcdefghijklmnopqrstuvwxyz0123456789"[c % 36];
+  return true;
+}
+
+// The run's own values, which no install description holds: this node's
+// client name and host name, the Velmor's client name and its session port.
+bool WriteRunDescription(const Options& o, const std::string& path) {
+  if (o.client.empty() || o.client.find_first_of(";\n/") != std::string::npos) {
+    std::cerr << "the client name cannot be written into a description: " << o.client << "\n";
+    return false;
+  }
+  std::ofstream out(path, std::ios::trunc);
+  out << "r;;s;PhysicalNodeName;" << o.client << "\n"
+      << "r;Machines/" << o.client << ";s;HOSTNAME;" << o.client << ".local\n"
+      << "r;Velmor;s;VLCLIENTNAME;loopback-velmor\n"
+      << "r;Session;n;OXDPORT;" << o.velmorPort << "\n";
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Seeds the instance as the installer does: a fresh client install written
+// as an install description and loaded, then the run's own values, loaded the
+// same way. The descriptions (one holds the clear password) are removed.
+bool SeedInstance(const Options& o) {
+  const std::string install = o.seedHome + "/install.pid";
+  const std::string run = o.seedHome + "/run.pid";
   std::string password;
-  for (unsigned char c : random) password += "abcdefghijklmnopqrstuvwxyz0123456789"[c % 36];
-  OXPassword enciphered;
-  ok = ok && urandom.good() && enciphered.encrypt(password.c_str()) != 0 &&
-       registry.setPassword("Session", "pCntInfo", enciphered) != 0;
-  return ok;
+  if (!RandomPassword(&password)) {
+    std::cerr << "no random password\n";
+    return false;
+  }
+  // The log folder the seeded registry will name; the seeding logs there
+  // from its first line, before the registry names it.
+  const std::string logFolder = o.seedLogDir + "/Log_Files";
+  if (::mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::cerr << "cannot create " << logFolder << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  const bool logFolderGiven = std::getenv("OX_LOG_DIR") != nullptr;
+  if (!logFolderGiven) ::setenv("OX_LOG_DIR", logFolder.c_str(), 1);
+  const std::string host = o.client + ".local";
+  const long written =
+      SimPIDUpdate(install.c_str(), 4 /* a client */, 0, "1.0", "1.0", o.seedHome.c_str(),
+                   o.seedLogDir.c_str(), nullptr, host.c_str(), o.client.c_str(), password.c_str(),
+                   o.velmorHost.c_str(), nullptr, nullptr, nullptr, 0, 0, 1 /* load it */, 0);
+  if (!logFolderGiven) ::unsetenv("OX_LOG_DIR");
+  std::fill(password.begin(), password.end(), '\0');
+  std::remove(install.c_str());
+  if (written != 0) {
+    std::cerr << "the install description could not be written and loaded: " << written << "\n";
+    return false;
+  }
+  const unsigned long loaded = WriteRunDescription(o, run) ? PIDWrite(0, run.c_str()) : 1;
+  std::remove(run.c_str());
+  if (loaded != 0) {
+    std::cerr << "the run's description could not be loaded: " << loaded << "\n";
+    return false;
+  }
+  return true;
 }
 
 void PrintMessage(const char* title, const CNMessageBase* message) {

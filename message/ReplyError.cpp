@@ -6,6 +6,7 @@
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::SIMError;
+using OXInstallManager::SimLicenseResponse;
 
 namespace oxreply {
 
@@ -15,13 +16,26 @@ std::string CatalogueTextIn(unsigned long code, int locale) {
   return buffer;
 }
 
-void SetReplyErrorText(ClientSetup& reply, long long code, long long level,
-                       const std::string& text) {
+namespace {
+
+void WriteError(CNMessageBase& reply, SIMError& error, long long code, long long level,
+                const std::string& text) {
   reply.setXmlWriteFlag(true);
-  SIMError& error = oxmsg::Object<SIMError>(reply, ClientSetup::SimError, true);
   oxmsg::SetInt(error, SIMError::ErrorCode, code);
   oxmsg::SetInt(error, SIMError::errorLevel, level);
   oxmsg::SetText(error, SIMError::ErrorString, text);
+}
+
+}  // namespace
+
+void SetReplyErrorText(ClientSetup& reply, long long code, long long level,
+                       const std::string& text) {
+  WriteError(reply, oxmsg::Object<SIMError>(reply, ClientSetup::SimError, true), code, level, text);
+}
+
+void SetReplyError(SimLicenseResponse& reply, long long code, long long level, int locale) {
+  WriteError(reply, oxmsg::Object<SIMError>(reply, SimLicenseResponse::simError, true), code, level,
+             CatalogueTextIn(static_cast<unsigned long>(code), locale));
 }
 
 void SetReplyError(ClientSetup& reply, long long code, long long level, int locale) {

@@ -22,6 +22,10 @@ OX_API void SetReplyError(OXInstallManager::ClientSetup& reply, long long code, 
 OX_API void SetReplyErrorText(OXInstallManager::ClientSetup& reply, long long code,
                               long long level, const std::string& text);
 
+// The same for the answer to a query: its simError.
+OX_API void SetReplyError(OXInstallManager::SimLicenseResponse& reply, long long code,
+                          long long level, int locale);
+
 // The locale the request asks its texts in: its LocaleID, 0 when the request
 // is null or has none.
 OX_API int RequestLocale(const OXInstallManager::ClientSetup* request);

@@ -55,6 +55,59 @@ class OX_API OXInstallClient {
   // Nothing to do on this platform; true.
   bool RetrieveClientOSInfo();
 
+  // ---- Installed packages, updates and the description drivers
+  // (InstalledPackages.cpp, InstalledUpdates.cpp, DescriptionDrivers.cpp;
+  // registry values in docs/installed-packages.md).
+
+  // Appends the installed packages of the local instance (ids above 0,
+  // ascending) to the current composition, whatever clientName says. False
+  // when InitializeXML fails or the package list cannot be read.
+  bool RetrievePackageInfoFromLocalRegistry(const char* clientName);
+  // Writes the installed full version and one PackagePatchInfo per recorded
+  // update entry into the current composition's patchInformation. False
+  // when the full version cannot be read.
+  bool RetrieveUpdateInfoFromLocalRegistry();
+  // Nothing to do on this platform; true.
+  bool RetrieveFailoverVLSPInfo();
+  // The full description with update information (every listed client on
+  // the management server, else the physical client), and with
+  // withLaptopRole the laptop-backup role. The result of the last
+  // description step that ran.
+  bool RetrieveClientConfigWithSPInfo(bool withLaptopRole);
+  // Sets clientRoles.laptopBackupRole when package 1 is in the current
+  // composition and "FileSystemAgent"/"nLaptopAgent" is not 0. Always true.
+  bool RetrieveAgentConfigFromRegistry();
+  // The physical client and its packages, optionally its update information.
+  bool RetrievePhysicalClientAndPackagesFromLocalRegistry(bool withVersion, bool withUpdates);
+  // Every client of the registry's client list with its packages, all into
+  // the current composition. False when the list is empty or a step fails.
+  bool RetrieveAllClientsAndPackagesFromLocalRegistry();
+  // Whether packageId is installed on the local instance, or on the named
+  // client. False also when the package list cannot be read.
+  bool IsPackageInstalled(int packageId);
+  bool IsPackageInstalledOnVM(const char* clientName, int packageId);
+  // Appends the package to the current composition when it is installed;
+  // true (nothing added) when it is not. False when there is no message.
+  bool AddPackageToTheRequestMessage(int packageId);
+
+  // ---- Registration launcher and client-information operations
+  // (RegistrationLauncher.cpp, ClientInformationOperations.cpp). Each writes
+  // its result into clientSetup, the reply.
+
+  // Starts the registration helper "<home>/SIMCallWrapper" for the request
+  // (operation 1: configuration check, else registration) without waiting
+  // for it. True when it was started.
+  bool DoLocalClientRegistration(OXInstallManager::ClientSetup* request);
+  // Reply ErrorCode 0; always true.
+  bool getClientTimeZoneInfo();
+  // Appends a composition whose client IPList holds this machine's
+  // addresses (the interface lister's, else the local host name's IPv4
+  // addresses). True unless memory ran out.
+  bool getRemoteIpList();
+  // Loads the saved pre-image request into clientSetup (lastResult = the
+  // loader's result). True when it was loaded.
+  bool getPreimageModeFile();
+
  protected:
   // The composition that the description methods fill (made when missing).
   OXInstallManager::ClientsComposition* CurrentComposition();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the library, starts a loopback Velmor, seeds a
-# temporary instance (registry, home and log folders), describes this client
+# temporary instance (an install description of a fresh client, written and
+# loaded; home and log folders), describes this client
 # from its registry, sends the description to the Velmor and prints the
 # request, the answer and the install log; then stops the Velmor and removes
 # the instance. Only 127.0.0.1 is used. Exit status: the job's (0 when the
@@ -24,7 +25,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/registry" "$work/home/xfer" "$work/log"
+mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 
 # What the Velmor answers: success, and its own names.
 cat > "$work/answer.xml" <<'XML'

@@ -35,6 +35,8 @@ constexpr size_t kMaxTransferName = 1023;
 // Message types. Install requests travel under their class key.
 constexpr uint64_t kMsgClientSetup = 0x085FA552;        // install request
 constexpr uint64_t kMsgSimLicenseRequest = 0x0880EFA5;  // SIM query
+// A package request for the job manager (XMLHandler), answered by a status.
+constexpr uint64_t kMsgClientPackageRequest = 0x15167C01;
 constexpr uint64_t kMsgDisconnect = 0x09000102;
 constexpr uint64_t kMsgDisconnectReply = 0x09000103;
 constexpr uint64_t kMsgAttach = 0x09000110;

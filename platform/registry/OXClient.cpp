@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/registry/OXPI_PlatformBase.h"
+
 namespace {
 
 // A client name addresses exactly one key below "Machines".
@@ -29,6 +31,27 @@ int OXClient::getClientId(unsigned long& id, void* /*reserved*/) {
   return kSuccess;
 }
 
+int OXClient::getjobResultDirectory(std::string& directory, void* /*reserved*/) {
+  if (!IsOneKeyComponent(clientName_)) return kBadClientName;
+  OXPI_Pellit client;
+  char buffer[1024] = {0};
+  if (client.getJobResultsDirectory(clientName_.c_str(), buffer, sizeof buffer) == 0)
+    return kNoValue;
+  directory = buffer;
+  return kSuccess;
+}
+
+int OXClient::getOSID(int* osId, void* /*reserved*/) {
+  if (osId == nullptr) return kBadArgument;
+  if (!IsOneKeyComponent(clientName_)) return kBadClientName;
+  const std::string key = "Machines/" + clientName_;
+  int value = 0;
+  if (registry_.getRegInt(key.c_str(), kOSIdValue, &value) == 0)
+    return registry_.getLastError() == ENOENT ? kNoValue : kRegistryError;
+  *osId = value;
+  return kSuccess;
+}
+
 const char* OXClient::getErrorString(int code) {
   switch (code) {
     case kSuccess:
@@ -39,6 +62,10 @@ const char* OXClient::getErrorString(int code) {
       return "No client id is recorded for the client";
     case kRegistryError:
       return "The client's record could not be read from the local registry";
+    case kNoValue:
+      return "The value is not recorded for the client";
+    case kBadArgument:
+      return "No place for the value was given";
     default:
       return "Unknown client error";
   }

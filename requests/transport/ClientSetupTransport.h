@@ -44,6 +44,11 @@ constexpr unsigned long kInstallRequestKey = OXInstallManager::ClientSetup::kCla
 OX_API void SetTransportFailureAnswer(OXInstallManager::ClientSetup** answer,
                                       long long sessionError, int locale);
 
+// The same for a query's answer: a new empty SimLicenseResponse when *answer
+// is null, else the object the session left; its simError always carries
+// kExchangeFailed, whatever the session's error was.
+void SetQueryFailureAnswer(OXInstallManager::SimLicenseResponse** answer, int locale);
+
 }  // namespace oxtransport
 
 extern "C" {

@@ -6,6 +6,7 @@
 #include "requests/transport/ClientSetupTransport.h"
 
 using OXInstallManager::ClientSetup;
+using OXInstallManager::SimLicenseResponse;
 
 namespace oxtransport {
 
@@ -21,6 +22,12 @@ void SetTransportFailureAnswer(ClientSetup** answer, long long sessionError, int
   }
   if (*answer == nullptr) *answer = new ClientSetup();
   oxreply::SetReplyErrorText(**answer, code, kSynthesisedErrorLevel, text);
+}
+
+void SetQueryFailureAnswer(SimLicenseResponse** answer, int locale) {
+  if (answer == nullptr) return;
+  if (*answer == nullptr) *answer = new SimLicenseResponse();
+  oxreply::SetReplyError(**answer, kExchangeFailed, kSynthesisedErrorLevel, locale);
 }
 
 }  // namespace oxtransport

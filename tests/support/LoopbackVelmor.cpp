@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "message/messages/FieldAccess.h"
+#include "message/messages/OXInstallManagerMessages.h"
 #include "platform/net/SessionErrors.h"
 
 namespace oxtest {
@@ -259,9 +261,14 @@ void LoopbackVelmor::Serve(SocketStream& stream) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           requests_.push_back(request);
+          VelmorReply scriptedReply;
+          bool scripted =
+              header.type == kMsgSimLicenseRequest && ScriptedQueryReply(payload, &scriptedReply);
           if (!queue_.empty()) {
             reply = queue_.front();
             queue_.pop_front();
+          } else if (scripted) {
+            reply = scriptedReply;
           } else {
             answerer = answerer_;
           }
@@ -270,11 +277,62 @@ void LoopbackVelmor::Serve(SocketStream& stream) {
         if (!Reply(stream, reply)) return;
         break;
       }
+      case kMsgClientPackageRequest:
+        if (!ServeJobRequest(stream, payload)) return;
+        break;
       default:
         SendStatus(stream, static_cast<int32_t>(kSessionErrProtocol), "unexpected frame");
         return;
     }
   }
+}
+
+void LoopbackVelmor::SetQueryReply(int queryType, VelmorReply reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queryReplies_[queryType] = std::move(reply);
+}
+
+std::vector<int> LoopbackVelmor::QueryTypes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queryTypes_;
+}
+
+void LoopbackVelmor::SetJobRequestsAccepted(bool accepted, std::string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  jobRequestsAccepted_ = accepted;
+  jobRefusalText_ = std::move(text);
+}
+
+std::vector<std::string> LoopbackVelmor::JobRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return jobRequests_;
+}
+
+bool LoopbackVelmor::ScriptedQueryReply(const std::string& xml, VelmorReply* reply) {
+  OXInstallManager::SimLicenseRequest query;
+  std::string copy = xml;
+  int type = -1;
+  if (query.unserialize(copy) == 0 &&
+      oxmsg::IsSet(query, OXInstallManager::SimLicenseRequest::RequestType))
+    type = static_cast<int>(oxmsg::GetInt(query, OXInstallManager::SimLicenseRequest::RequestType));
+  queryTypes_.push_back(type);
+  auto found = queryReplies_.find(type);
+  if (found == queryReplies_.end()) return false;
+  *reply = found->second;
+  return true;
+}
+
+bool LoopbackVelmor::ServeJobRequest(SocketStream& stream, const std::string& xml) {
+  bool accepted = false;
+  std::string refusal;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobRequests_.push_back(xml);
+    accepted = jobRequestsAccepted_;
+    refusal = jobRefusalText_;
+  }
+  return accepted ? SendStatus(stream, 0, "accepted")
+                  : SendStatus(stream, static_cast<int32_t>(kSessionErrPeerFailed), refusal);
 }
 
 bool LoopbackVelmor::Reply(SocketStream& stream, const VelmorReply& reply) {

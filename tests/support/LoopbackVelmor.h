@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +116,18 @@ class LoopbackVelmor {
   void SetAttachAccepted(bool accepted);
   void SetFilesAccepted(bool accepted);
 
+  // SIM queries: a query whose RequestType has a scripted reply gets it
+  // (every time); the reply queue still comes first, the answerer after.
+  void SetQueryReply(int queryType, VelmorReply reply);
+  // The RequestType of every SIM query received, in order (-1 when its XML
+  // could not be read).
+  std::vector<int> QueryTypes() const;
+
+  // The job manager: package requests are recorded and answered with a
+  // status, 0 and "accepted" or a refusal with `text`.
+  void SetJobRequestsAccepted(bool accepted, std::string text = "refused by the job manager");
+  std::vector<std::string> JobRequests() const;
+
   std::vector<VelmorRequest> Requests() const;
   std::vector<VelmorFile> Files() const;
   std::vector<oxnet::AttachRequest> Attaches() const;
@@ -127,6 +140,9 @@ class LoopbackVelmor {
   bool Reply(oxnet::SocketStream& stream, const VelmorReply& reply);
   bool ReceiveFile(oxnet::SocketStream& stream, const std::string& recordPayload);
   bool WaitStopped(int ms);
+  // With the lock held: the scripted reply for a SIM query, if any.
+  bool ScriptedQueryReply(const std::string& xml, VelmorReply* reply);
+  bool ServeJobRequest(oxnet::SocketStream& stream, const std::string& xml);
 
   Options options_;
   int listenFd_ = -1;
@@ -145,6 +161,11 @@ class LoopbackVelmor {
   std::vector<oxnet::AttachRequest> attaches_;
   int connections_ = 0;
   int disconnects_ = 0;
+  std::map<int, VelmorReply> queryReplies_;
+  std::vector<int> queryTypes_;
+  bool jobRequestsAccepted_ = true;
+  std::string jobRefusalText_;
+  std::vector<std::string> jobRequests_;
 };
 
 // The Velmor's end of a connection it opened to this machine.
