@@ -40,6 +40,12 @@ constexpr long long PID_ERROR_VELMOR_INSTALLED = 0x1400001B;         // server i
 constexpr long long PID_ERROR_MEDIAAGENT_INSTALLED = 0x1400001C;     // MediaAgent, state 3
 constexpr long long PID_ERROR_CLIENT_STATE = 0x1400001D;             // client state forbids it
 
+// Applying what the management server says about this client.
+constexpr long long kClientInfoUpdateFailed = 0x0400015B;  // a rename or update failed
+
+// Version update: the status a push job's update reports when none is recorded.
+constexpr long long kPushJobStatusNotRecorded = 0x44000072;
+
 // Cluster group configuration: the step of a configure or de-configure that failed.
 constexpr long long kClusterInitializeFailed = 0x040002FF;         // request, name or cluster
 constexpr long long kClusterRegistryWriteFailed = 0x04000300;      // the client's registry

@@ -20,6 +20,9 @@ constexpr char kPrimaryScript[] = "/usr/bin/detect";
 constexpr char kLocalScript[] = "/usr/local/bin/detect";
 constexpr std::size_t kMaxLineLength = 255;
 constexpr int kLineCount = 7;
+// The most of the script's output that goes into the install log (the
+// launcher itself keeps at most OxProcess::kMaxCapturedBytes of it).
+constexpr std::size_t kMaxOutputLogged = 2048;
 
 enum Line { kPlatformType, kSubType, kType, kVersion, kOsBuild, kOsName, kProcessorType };
 
@@ -37,15 +40,24 @@ std::string RunDetect(OXSimLog& log, const char* label) {
   // The result is not examined: a script that fails shows up as bad output.
   OxProcess::system(std::vector<std::string>{"sh", script, "-osinfo"}, &output, nullptr);
   TrimNewline(output);
-  log.LogMessageV(label, 2, " [osinfo = %s]", output.c_str());
+  if (output.size() <= kMaxOutputLogged) {
+    log.LogMessageV(label, 2, " [osinfo = %s]", output.c_str());
+  } else {
+    log.LogMessageV(label, 2, " [osinfo = %.*s] (first %d of %llu bytes)",
+                    static_cast<int>(kMaxOutputLogged), output.c_str(),
+                    static_cast<int>(kMaxOutputLogged),
+                    static_cast<unsigned long long>(output.size()));
+  }
   return output;
 }
+
+}  // namespace
 
 // Seven non-empty lines. As with a scanf pattern of seven "%[^\n]\n", the
 // white space after each line (empty lines, leading blanks of the next)
 // is skipped; a line longer than 255 characters keeps its first 255 and its
 // rest is dropped rather than taken for the next line.
-bool ParseLines(const std::string& output, std::vector<std::string>& lines) {
+bool ParseOsDescription(const std::string& output, std::vector<std::string>& lines) {
   lines.clear();
   std::size_t pos = 0;
   for (int i = 0; i < kLineCount; ++i) {
@@ -59,8 +71,10 @@ bool ParseLines(const std::string& output, std::vector<std::string>& lines) {
   return true;
 }
 
+namespace {
+
 bool DetectLines(OXSimLog& log, const char* label, std::vector<std::string>& lines) {
-  if (!ParseLines(RunDetect(log, label), lines)) {
+  if (!ParseOsDescription(RunDetect(log, label), lines)) {
     log.LogMessage(label, 2, " Failed to parse the output of detect -osinfo");
     return false;
   }

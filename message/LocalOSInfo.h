@@ -5,8 +5,13 @@
 // paths can be changed through the environment variables
 // OX_DETECT_SCRIPT_LOCAL and OX_DETECT_SCRIPT_PRIMARY. Its output must hold
 // seven non-empty lines: platform type, sub-type, type, version, OS build, OS
-// name, processor type; each is kept up to its first 255 characters.
+// name, processor type; each is kept up to its first 255 characters. The
+// launcher keeps at most 16 MiB of the output, and at most its first 2 KiB go
+// into the install log.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "message/messages/AppMessages.h"
 #include "platform/sys/OxExport.h"
@@ -29,3 +34,8 @@ extern "C" OX_API int GetLocalOSInfo(LocalOsInfoRecord* osInfo);
 // OSBuild and ProcessorType on os. False (nothing written) when the script's
 // output cannot be parsed or os is null.
 OX_API bool GetLocalOperatingSysInfo(App::OperatingSystem* os);
+
+// Reads the seven lines out of the script's output (white space after each
+// line skipped, each line cut to 255 characters). False when there are fewer
+// than seven non-empty lines.
+OX_API bool ParseOsDescription(const std::string& output, std::vector<std::string>& lines);

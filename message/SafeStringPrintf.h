@@ -1,7 +1,8 @@
 // Bounded printf into a caller's buffer, with fixed result codes:
 //   0                        the whole output is in the buffer
 //   kPrintfTruncated         the output was cut to size - 1 characters
-//   kPrintfInvalidSize       size 0 or above kPrintfMaxSize; buffer untouched
+//   kPrintfInvalidSize       no buffer, size 0 or above kPrintfMaxSize; buffer
+//                            untouched
 //   kPrintfFormatError       vsnprintf failed; the last byte is set to NUL
 // The buffer is always terminated unless the size was refused.
 #pragma once
@@ -15,8 +16,8 @@ constexpr int kPrintfInvalidSize = static_cast<int>(0x80070057u);
 constexpr int kPrintfTruncated = static_cast<int>(0x8007007Au);
 constexpr int kPrintfFormatError = 1;
 
-inline int StringValidateDestA(char* /*destination*/, unsigned long size, unsigned long maximum) {
-  return size == 0 || size > maximum ? kPrintfInvalidSize : 0;
+inline int StringValidateDestA(char* destination, unsigned long size, unsigned long maximum) {
+  return destination == nullptr || size == 0 || size > maximum ? kPrintfInvalidSize : 0;
 }
 
 inline int StringVPrintfWorkerA(char* destination, unsigned long size, std::size_t* written,

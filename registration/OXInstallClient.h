@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "message/messages/AppMessages.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/OxExport.h"
@@ -107,6 +108,36 @@ class OX_API OXInstallClient {
   // Loads the saved pre-image request into clientSetup (lastResult = the
   // loader's result). True when it was loaded.
   bool getPreimageModeFile();
+
+  // ---- Applying what the management server says about this client
+  // (docs/answer-application.md).
+  // Applies a registration answer (null: none could be loaded) to this
+  // machine and records the outcome in the registration state values.
+  // pushed: the server pushed it; namesGiven: the registration was asked
+  // for under given names. restart becomes true when the local services
+  // must be restarted (never false). True when the answer was processed.
+  bool ProcessClientInstallResponse(OXInstallManager::ClientSetup* answer, bool pushed,
+                                    bool namesGiven, bool& restart);
+  // Renames the local client in the registry and in the firewall files
+  // ("FwConfig.txt", "FwConfigInstall.txt": lines that begin with the old
+  // name and a blank). True when renamed or when the names are equal
+  // ignoring case.
+  bool renameClientName(const char* oldName, const char* newName);
+  // Stores the identities a dock request assigns (the server's names and
+  // GUID, this client's names, GUID and password). True when stored.
+  bool DockClient(OXInstallManager::ClientSetup* request);
+  // Takes the version and client properties of the server's description
+  // into the own one (read first). 0 merged, -1 a required part is missing
+  // (nothing changed).
+  int MergeClientConfigs(OXInstallManager::ClientSetup* description);
+  // True when the two describe the same operating system (type, subtype,
+  // platform type and version, ignoring case).
+  bool CompareOsInformation(App::OperatingSystem first, App::OperatingSystem second);
+  // Applies the renames of the server and of this client that request
+  // carries, then its password and job results directory. True when all
+  // succeeded (reply ErrorCode 0); after a failure the reply carries
+  // ErrorCode 0x0400015B.
+  bool setClientInfo(OXInstallManager::ClientSetup* request);
 
  protected:
   // The composition that the description methods fill (made when missing).

@@ -2,6 +2,8 @@
 
 #include "message/messages/MessageClassDefinition.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace App {
 
 OX_DEFINE_MESSAGE_CLASS(App, OSDisplayInfo, OX_FIELDS_App_OSDisplayInfo)
@@ -17,3 +19,4 @@ OX_DEFINE_MESSAGE_CLASS(App, AssociatedPlanInfo, OX_FIELDS_App_AssociatedPlanInf
 OX_DEFINE_MESSAGE_CLASS(App, GenericResp, OX_FIELDS_App_GenericResp)
 
 }  // namespace App
+// clang-format on

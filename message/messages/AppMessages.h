@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace App {
 
 #define OX_FIELDS_App_OSDisplayInfo(FIELD) \
@@ -87,3 +89,4 @@ OX_MESSAGE_CLASS(AssociatedPlanInfo, OX_FIELDS_App_AssociatedPlanInfo)
 OX_MESSAGE_CLASS(GenericResp, OX_FIELDS_App_GenericResp)
 
 }  // namespace App
+// clang-format on

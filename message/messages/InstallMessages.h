@@ -9,3 +9,4 @@
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/messages/TMMsgMessages.h"
 #include "message/messages/UserAccountsMessages.h"
+// clang-format on

@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace JobManager {
 
 #define OX_FIELDS_JobManager_ClientPackageReqList(FIELD) \
@@ -16,3 +18,4 @@ OX_MESSAGE_CLASS(ClientPackageReqList, OX_FIELDS_JobManager_ClientPackageReqList
 OX_MESSAGE_CLASS(ClientPackageReqNode, OX_FIELDS_JobManager_ClientPackageReqNode)
 
 }  // namespace JobManager
+// clang-format on

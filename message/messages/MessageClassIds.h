@@ -5,6 +5,8 @@
 
 #include "message/messages/MessageSchema.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace OXInstallManager {
 namespace ClassIds {
 constexpr ClassId InstallFlags{8, 2, 0x081607ffu};
@@ -83,3 +85,4 @@ constexpr ClassId AssociatedPlanInfo{30, 550, 0x1e689793u};
 constexpr ClassId GenericResp{30, 1595, 0x1ef2be27u};
 }  // namespace ClassIds
 }  // namespace App
+// clang-format on

@@ -2,6 +2,8 @@
 
 #include "message/messages/MessageClassDefinition.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace OXInstallManager {
 
 OX_DEFINE_MESSAGE_CLASS(OXInstallManager, InstallFlags, OX_FIELDS_OXInstallManager_InstallFlags)
@@ -30,3 +32,4 @@ OX_DEFINE_MESSAGE_CLASS(OXInstallManager, OrganizationProperties, OX_FIELDS_OXIn
 OX_DEFINE_MESSAGE_CLASS(OXInstallManager, FailoverVL, OX_FIELDS_OXInstallManager_FailoverVL)
 
 }  // namespace OXInstallManager
+// clang-format on

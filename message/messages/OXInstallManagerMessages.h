@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace OXInstallManager {
 
 #define OX_FIELDS_OXInstallManager_InstallFlags(FIELD) \
@@ -186,3 +188,4 @@ OX_MESSAGE_CLASS(OrganizationProperties, OX_FIELDS_OXInstallManager_Organization
 OX_MESSAGE_CLASS(FailoverVL, OX_FIELDS_OXInstallManager_FailoverVL)
 
 }  // namespace OXInstallManager
+// clang-format on

@@ -2,6 +2,8 @@
 
 #include "message/messages/MessageClassDefinition.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace OxEntities {
 
 OX_DEFINE_MESSAGE_CLASS(OxEntities, ClientEntity, OX_FIELDS_OxEntities_ClientEntity)
@@ -16,3 +18,4 @@ OX_DEFINE_MESSAGE_CLASS(OxEntities, SubClientEntity, OX_FIELDS_OxEntities_SubCli
 OX_DEFINE_MESSAGE_CLASS(OxEntities, PermissionEntity, OX_FIELDS_OxEntities_PermissionEntity)
 
 }  // namespace OxEntities
+// clang-format on

@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace OxEntities {
 
 #define OX_FIELDS_OxEntities_ClientEntity(FIELD) \
@@ -61,3 +63,4 @@ OX_MESSAGE_CLASS(SubClientEntity, OX_FIELDS_OxEntities_SubClientEntity)
 OX_MESSAGE_CLASS(PermissionEntity, OX_FIELDS_OxEntities_PermissionEntity)
 
 }  // namespace OxEntities
+// clang-format on

@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace TMMsg {
 
 #define OX_FIELDS_TMMsg_ProcessClientSetupMsg(FIELD) \
@@ -11,3 +13,4 @@ namespace TMMsg {
 OX_MESSAGE_CLASS(ProcessClientSetupMsg, OX_FIELDS_TMMsg_ProcessClientSetupMsg)
 
 }  // namespace TMMsg
+// clang-format on

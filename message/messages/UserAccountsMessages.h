@@ -4,6 +4,8 @@
 
 #include "message/messages/MessageClassIds.h"
 
+// The tables keep one entry a line, whatever their length.
+// clang-format off
 namespace UserAccounts {
 
 #define OX_FIELDS_UserAccounts_UserPassword(FIELD) \
@@ -13,3 +15,4 @@ namespace UserAccounts {
 OX_MESSAGE_CLASS(UserPassword, OX_FIELDS_UserAccounts_UserPassword)
 
 }  // namespace UserAccounts
+// clang-format on

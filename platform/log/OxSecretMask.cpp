@@ -61,9 +61,20 @@ void MaskTree(pugi::xml_node node) {
 std::string MaskSecret(const std::string& value) { return value.empty() ? value : kMask; }
 
 bool IsSecretName(const std::string& name) {
+  // The one list of what marks a name as secret-bearing: a name holding any
+  // of these parts (so "clientPassword", "sqlPwd", "apiToken" ...).
+  static const char* const kSecretParts[] = {"password", "passwd",     "pwd",       "secret",
+                                             "passphrase", "token", "credential"};
+  // Names that are secret only as a whole ("authCodeHint" is not).
+  static const char* const kSecretNames[] = {"authcode"};
   const std::string lower = Lower(name);
-  return lower.find("password") != std::string::npos || lower.find("passwd") != std::string::npos ||
-         lower.find("pwd") != std::string::npos || lower == "authcode";
+  for (const char* part : kSecretParts) {
+    if (lower.find(part) != std::string::npos) return true;
+  }
+  for (const char* whole : kSecretNames) {
+    if (lower == whole) return true;
+  }
+  return false;
 }
 
 bool MaskSecretsInXml(const std::string& xml, std::string& masked) {

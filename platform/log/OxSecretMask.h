@@ -15,8 +15,10 @@ namespace oxlog {
 // "no password given" is worth seeing).
 OX_API std::string MaskSecret(const std::string& value);
 
-// True for a field or attribute name that holds a secret: the name contains
-// "password", "passwd" or "pwd", or is "authCode" (all case-insensitive).
+// True for a field, attribute or option name that holds a secret: the name
+// contains "password", "passwd", "pwd", "secret", "passphrase", "token" or
+// "credential", or is "authCode" (all case-insensitive). Every masking in the
+// logged XML asks this one list.
 OX_API bool IsSecretName(const std::string& name);
 
 // Parses xml and replaces the value of every secret attribute and the text of

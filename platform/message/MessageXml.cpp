@@ -1,6 +1,6 @@
 // XML reading and writing of messages (layout: docs/message-xml.md).
 
-#include <cctype>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <pugixml.hpp>
@@ -10,13 +10,15 @@
 #include "platform/message/MessageClassRegistry.h"
 #include "platform/message/MessageField.h"
 #include "platform/message/Utf8.h"
+#include "platform/message/XmlWellFormed.h"
 
 namespace {
 
-// Escapes text for an attribute value. Characters XML cannot carry literally
-// in an attribute are written as character references, so they read back as
-// they were. A NUL cannot be carried at all.
-bool AppendEscaped(std::string& out, const std::string& text) {
+// Escapes text for an attribute value. Tab, line feed and carriage return
+// are written as character references, so that attribute normalisation does
+// not turn them into spaces. The text holds only characters XML can carry
+// (the writer checks every text first).
+void AppendEscaped(std::string& out, const std::string& text) {
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -32,19 +34,95 @@ bool AppendEscaped(std::string& out, const std::string& text) {
       case '"':
         out += "&quot;";
         break;
-      case 0:
-        return false;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       default:
-        if (c < 0x20) {
-          char buf[8];
-          int n = std::snprintf(buf, sizeof buf, "&#%u;", c);
-          out.append(buf, static_cast<size_t>(n));
-        } else {
-          out += ch;
-        }
+        out += ch;
     }
   }
-  return true;
+}
+
+// Escapes the text of an element. Tab, line feed and carriage return are
+// references, so line-end handling cannot change them; a text of nothing but
+// white space is written wholly as references, since a reader drops white
+// space standing alone between elements.
+void AppendEscapedText(std::string& out, const char* text) {
+  const bool allSpace = std::strspn(text, " \t\n\r") == std::strlen(text);
+  for (const char* p = text; *p != '\0'; ++p) {
+    switch (*p) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case ' ':
+        out += allSpace ? "&#32;" : " ";
+        break;
+      default:
+        out += *p;
+    }
+  }
+}
+
+// Writes content the tables do not name (an element with everything in it,
+// a text, a CDATA section) so that it reads back as it was read.
+void AppendKeptNode(std::string& out, const pugi::xml_node& node) {
+  switch (node.type()) {
+    case pugi::node_element: {
+      out += '<';
+      out += node.name();
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        AppendEscaped(out, a.value());
+        out += '"';
+      }
+      if (!node.first_child()) {
+        out += "/>";
+        break;
+      }
+      out += '>';
+      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        AppendKeptNode(out, child);
+      }
+      out += "</";
+      out += node.name();
+      out += '>';
+      break;
+    }
+    case pugi::node_pcdata:
+      AppendEscapedText(out, node.value());
+      break;
+    case pugi::node_cdata:
+      // Read from a CDATA section, so it holds no "]]>".
+      out += "<![CDATA[";
+      out += node.value();
+      out += "]]>";
+      break;
+    default:
+      break;  // comments and processing instructions are not kept
+  }
 }
 
 bool ParseInt64(const char* text, long long* value) {
@@ -67,54 +145,6 @@ const MessageFieldInfo* FindFieldByName(const MessageClassInfo* info, const char
     }
   }
   return nullptr;
-}
-
-struct RawWriter : pugi::xml_writer {
-  std::string* out;
-  void write(const void* data, size_t size) override {
-    out->append(static_cast<const char*>(data), size);
-  }
-};
-
-// Character references are checked before parsing, because the parser would
-// turn a reference to no character (NUL, a surrogate, beyond U+10FFFF) into
-// bytes that are not a text at all.
-bool CheckCharacterReferences(const char* data, size_t size, std::string& error) {
-  const char* end = data + size;
-  for (const char* p = static_cast<const char*>(std::memchr(data, '&', size)); p != nullptr;
-       p = static_cast<const char*>(std::memchr(p + 1, '&', static_cast<size_t>(end - p - 1)))) {
-    if (end - p < 2 || p[1] != '#') continue;
-    const char* q = p + 2;
-    int base = 10;
-    if (q < end && (*q == 'x' || *q == 'X')) {
-      base = 16;
-      ++q;
-    }
-    unsigned long value = 0;
-    const char* digits = q;
-    while (q < end) {
-      const unsigned char c = static_cast<unsigned char>(*q);
-      int digit;
-      if (std::isdigit(c)) {
-        digit = c - '0';
-      } else if (base == 16 && std::isxdigit(c)) {
-        digit = std::tolower(c) - 'a' + 10;
-      } else {
-        break;
-      }
-      // Saturate: anything past U+10FFFF is refused below anyway.
-      value = value > 0x10FFFF
-                  ? value
-                  : value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-      ++q;
-    }
-    if (q == digits || q >= end || *q != ';' || value == 0 || value > 0x10FFFF ||
-        (value >= 0xD800 && value <= 0xDFFF)) {
-      error = "invalid character reference at byte " + std::to_string(p - data);
-      return false;
-    }
-  }
-  return true;
 }
 
 int DepthOf(const pugi::xml_node& node) {
@@ -249,6 +279,15 @@ class MessageXmlWriter {
               " is not valid UTF-8 (byte " + std::to_string(bad) + ")";
       return false;
     }
+    unsigned long code = 0;
+    bad = oxxml::FindNonXmlChar(text.data(), text.size(), &code);
+    if (bad != std::string::npos) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04lX", code);
+      error = std::string("field ") + info->className + "." + f.name + " holds the character " +
+              name + " (byte " + std::to_string(bad) + "), which XML cannot carry";
+      return false;
+    }
     return true;
   }
 };
@@ -297,9 +336,7 @@ class MessageXmlReader {
           return false;
         }
         std::string raw;
-        RawWriter writer;
-        writer.out = &raw;
-        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+        AppendKeptNode(raw, child);
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
@@ -394,7 +431,7 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
     xmlError_ = "the document is not valid UTF-8 (byte " + std::to_string(bad) + ")";
     return 1;
   }
-  if (!CheckCharacterReferences(data, size, xmlError_)) return 1;
+  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &xmlError_)) return 1;
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);

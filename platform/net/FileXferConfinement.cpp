@@ -1,6 +1,8 @@
 #include "platform/net/FileXferConfinement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/net/SessionErrors.h"
+#include "platform/sys/DurableFile.h"
 
 namespace oxnet {
 namespace {
@@ -67,6 +70,57 @@ uint32_t OpenParent(const std::string& directory, const std::string& relative, i
 }
 
 std::atomic<unsigned> g_tempCounter{0};
+
+constexpr char kPartMark[] = ".part.";
+
+bool AllDigits(const std::string& text, size_t from, size_t to) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// True for a name the writer gives its temporary files:
+// ".<leaf>.part.<pid>.<counter>".
+bool IsPartName(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const size_t mark = name.rfind(kPartMark);
+  if (mark == std::string::npos || mark < 2) return false;
+  const size_t pid = mark + sizeof kPartMark - 1;
+  const size_t dot = name.find('.', pid);
+  return dot != std::string::npos && AllDigits(name, pid, dot) &&
+         AllDigits(name, dot + 1, name.size());
+}
+
+// Removes the temporary files of transfers that died with their process.
+// A live writer holds an exclusive flock on its temporary file, so only
+// files nobody holds are taken; nothing but the writer's own names is
+// touched.
+void RemoveStalePartFiles(int dirFd) {
+  int listFd = ::dup(dirFd);
+  if (listFd < 0) return;
+  DIR* dir = ::fdopendir(listFd);
+  if (dir == nullptr) {
+    ::close(listFd);
+    return;
+  }
+  ::rewinddir(dir);
+  std::vector<std::string> candidates;
+  while (dirent* entry = ::readdir(dir)) {
+    if (IsPartName(entry->d_name)) candidates.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : candidates) {
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+}
 
 }  // namespace
 
@@ -131,14 +185,24 @@ uint32_t TransferFileWriter::Open(const std::string& directory, const std::strin
     Abort();
     return kSessionErrPathRefused;
   }
+  RemoveStalePartFiles(dirFd_);
   mode &= 0777;
   if (mode == 0) mode = 0600;
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-    tempName_ = "." + leaf + ".part." + std::to_string(::getpid()) + "." +
+    tempName_ = "." + leaf + kPartMark + std::to_string(::getpid()) + "." +
                 std::to_string(g_tempCounter.fetch_add(1));
     fd_ = ::openat(dirFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    mode);
     if (fd_ < 0 && errno != EEXIST) break;
+    if (fd_ < 0) continue;
+    // Held until the file is renamed into place, so that another writer's
+    // sweep of this folder leaves it alone. A sweep that came between the
+    // creation and the lock has unlinked it: start again under a new name.
+    struct stat st;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
   if (fd_ < 0) {
     tempName_.clear();
@@ -151,23 +215,16 @@ uint32_t TransferFileWriter::Open(const std::string& directory, const std::strin
 
 uint32_t TransferFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0) return kSessionErrFileIo;
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kSessionErrFileIo;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return kSessionOk;
+  return oxfile::WriteFully(fd_, data, size) ? kSessionOk : kSessionErrFileIo;
 }
 
 uint32_t TransferFileWriter::Commit() {
   if (fd_ < 0) return kSessionErrFileIo;
+  // Renamed while still open and locked, so no sweep can take it first.
   bool ok = ::fsync(fd_) == 0;
+  if (ok) ok = ::renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
-  if (ok) ok = ::renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) == 0;
   if (!ok) {
     Abort();
     return kSessionErrFileIo;

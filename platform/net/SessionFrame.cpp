@@ -1,9 +1,14 @@
 #include "platform/net/SessionFrame.h"
 
+#include <algorithm>
+
 #include "platform/net/SessionErrors.h"
 
 namespace oxnet {
 namespace {
+
+// The first part of a payload read at once; later reads double what came.
+constexpr size_t kFirstReadStep = 64 * 1024;
 
 void PutU16(std::string* out, uint16_t v) {
   out->push_back(static_cast<char>(v >> 8));
@@ -114,10 +119,23 @@ uint32_t ReadFrame(ByteStream& stream, FrameHeader* header, std::string* payload
   if (status != IoStatus::Ok) return FromIo(status, got > 0);
   uint32_t code = DecodeFrameHeader(raw, header, maxPayload);
   if (code != kSessionOk) return code;
-  payload->assign(static_cast<size_t>(header->length), '\0');
-  if (header->length == 0) return kSessionOk;
-  status = stream.ReadExact(&(*payload)[0], payload->size(), deadlineMs, &got);
-  return FromIo(status, true);
+  // The buffer grows with the bytes that arrive, never ahead of them by more
+  // than what has come already (or one first step): a header alone cannot
+  // make the reader hold the whole declared length.
+  payload->clear();
+  const size_t length = static_cast<size_t>(header->length);
+  while (payload->size() < length) {
+    const size_t have = payload->size();
+    const size_t step = std::min(length - have, std::max(kFirstReadStep, have));
+    payload->resize(have + step);
+    got = 0;
+    status = stream.ReadExact(&(*payload)[have], step, deadlineMs, &got);
+    if (status != IoStatus::Ok) {
+      payload->resize(have + std::min(got, step));
+      return FromIo(status, true);
+    }
+  }
+  return kSessionOk;
 }
 
 std::string EncodeStatus(int32_t code, const std::string& text) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/sys/DurableFile.h"
+
 namespace oxpwd {
 namespace {
 
@@ -40,21 +42,12 @@ bool MakeParents(const std::string& path) {
   return true;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 enum class ReadResult { kOk, kMissing, kBad };
 
 ReadResult ReadKey(const std::string& path, Key& key) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks (a FIFO would wait for a writer) and never follows a link
+  // at the key's name; the checks below then run on what was opened.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kBad;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
@@ -82,7 +75,7 @@ bool CreateKeyFile(const std::string& path) {
   if (fd < 0) return false;
   Key fresh;
   bool ok = RAND_bytes(fresh.bytes, static_cast<int>(kKeyBytes)) == 1 && fchmod(fd, 0600) == 0 &&
-            WriteAll(fd, fresh.bytes, kKeyBytes) && fsync(fd) == 0;
+            oxfile::WriteFully(fd, fresh.bytes, kKeyBytes) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   // link() fails with EEXIST when another process made the key first; theirs wins.
   if (ok && link(temp.data(), path.c_str()) != 0 && errno != EEXIST) ok = false;

@@ -28,9 +28,10 @@ struct Key {
 std::string KeyFilePath();
 
 // Reads the key; when the file does not exist and create is true, makes it
-// first. False when the file is missing (and not created), unreadable, not a
-// regular file of the effective user, open to group or others, or not
-// exactly 32 bytes long.
+// first. False when the file is missing (and not created), unreadable, a
+// symbolic link, not a regular file of the effective user (a FIFO or device
+// is refused without waiting on it), open to group or others, or not exactly
+// 32 bytes long.
 bool LoadKey(bool create, Key& key);
 
 }  // namespace oxpwd

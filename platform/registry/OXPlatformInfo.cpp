@@ -256,13 +256,16 @@ bool OXPlatformInfo::delRegKey(const char* key) {
     return false;
   }
   // Renamed away first, so the key disappears at once even if removing its
-  // files is interrupted; leftovers are swept by later writers.
+  // files is interrupted. The tree goes to the instance folder, where the
+  // next writer of the instance sweeps what an interrupted removal left.
   const std::string parent = oxregistry::ParentFolder(folder);
-  const std::string doomed = parent + "/" + oxregistry::UniqueName(oxregistry::kDeletedPrefix);
+  const std::string doomed =
+      instanceFolder + "/" + oxregistry::UniqueName(oxregistry::kDeletedPrefix);
   if (status.ok() && ::rename(folder.c_str(), doomed.c_str()) != 0) {
     status = RegStatus::Errno(errno, "rename " + folder);
   }
   if (status.ok()) status = oxregistry::SyncFolder(parent);
+  if (status.ok() && parent != instanceFolder) status = oxregistry::SyncFolder(instanceFolder);
   if (status.ok()) status = oxregistry::RemoveTree(doomed);
   if (!status.ok()) {
     fail(status.code, status.text);

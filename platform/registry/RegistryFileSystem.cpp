@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/OxClock.h"
 
 namespace oxregistry {
 
@@ -27,14 +32,52 @@ RegStatus InstanceLock::Acquire(const std::string& instanceFolder) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   }
   if (fd < 0) return RegStatus::Errno(errno, "open lock " + path);
-  while (::flock(fd, LOCK_EX) != 0) {
+  const long timeoutSeconds = LockTimeoutSeconds();
+  const int64_t limitMs = static_cast<int64_t>(timeoutSeconds) * 1000;
+  const int64_t start = oxclock::MonotonicMilliseconds();
+  int64_t pauseMs = 1;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     int e = errno;
+    const int64_t waited = oxclock::MonotonicMilliseconds() - start;
+    if (e == EWOULDBLOCK && waited < limitMs) {
+      oxclock::SleepMilliseconds(std::min(pauseMs, limitMs - waited));
+      pauseMs = std::min<int64_t>(pauseMs * 2, 50);
+      continue;
+    }
     ::close(fd);
     fd = -1;
-    return RegStatus::Errno(e, "lock " + path);
+    if (e != EWOULDBLOCK) return RegStatus::Errno(e, "lock " + path);
+    RegStatus status;
+    status.code = ETIMEDOUT;
+    status.text = "timed out after " + std::to_string(timeoutSeconds) +
+                  " s waiting for the writer lock " + path + " (another writer holds it)";
+    return status;
   }
+  RemoveLeftovers(instanceFolder);
   return RegStatus::Ok();
+}
+
+long LockTimeoutSeconds() {
+  const char* text = std::getenv(kLockTimeoutVariable);
+  if (text == nullptr || *text == '\0') return kDefaultLockTimeoutSeconds;
+  char* end = nullptr;
+  errno = 0;
+  long seconds = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || seconds < 0 || seconds > 86400) {
+    return kDefaultLockTimeoutSeconds;
+  }
+  return seconds;
+}
+
+std::string FirstMissingFolder(const std::string& path) {
+  if (path.empty() || FolderExists(path)) return std::string();
+  std::string missing = path;
+  for (;;) {
+    const std::string parent = ParentFolder(missing);
+    if (parent == missing || FolderExists(parent)) return missing;
+    missing = parent;
+  }
 }
 
 bool FolderExists(const std::string& path) {
@@ -114,6 +157,7 @@ void RemoveLeftovers(const std::string& folder) {
   }
   ::closedir(dir);
   for (const std::string& name : stale) (void)RemoveTree(folder + "/" + name);
+  (void)oxfile::RemoveLeftoverTemporaries(folder);
 }
 
 RegStatus ListKeyFolders(const std::string& folder, std::vector<std::string>* names) {

@@ -23,15 +23,26 @@ RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
     RegStatus status = lock.Acquire(InstanceFolder(instance));
     if (!status.ok()) return status;
   }
+  // A write that fails takes back the folders it made, so the key does not
+  // come into being without its value.
+  const std::string created = FirstMissingFolder(keyFolder);
+  auto undo = [&created](RegStatus failure) {
+    if (!created.empty() && RemoveTree(created).ok()) (void)SyncFolder(ParentFolder(created));
+    return failure;
+  };
   RegStatus status = MakeFolders(keyFolder);
-  if (!status.ok()) return status;
+  if (!status.ok()) return undo(status);
   RemoveLeftovers(keyFolder);
   std::vector<RegValue> values;
   status = ReadValuesFile(keyFolder, &values);
-  if (!status.ok() && status.code != ENOENT && status.code != EBADMSG) return status;
+  // A damaged file is rewritten from its readable values; a file that could
+  // not be read at all (EFBIG, an I/O error) is never replaced.
+  if (!status.ok() && status.code != ENOENT && status.code != EBADMSG) return undo(status);
   status = mutate(&values);
-  if (!status.ok()) return status;
-  return WriteValuesFile(keyFolder, values);
+  if (!status.ok()) return undo(status);
+  status = WriteValuesFile(keyFolder, values);
+  if (!status.ok()) return undo(status);
+  return status;
 }
 
 bool ParseNumber(const std::string& text, unsigned long long* value) {

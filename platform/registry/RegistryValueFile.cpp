@@ -9,12 +9,10 @@
 #include <cstring>
 
 #include "platform/registry/RegistryFileSystem.h"
+#include "platform/sys/DurableFile.h"
 
 namespace oxregistry {
 namespace {
-
-// A values file larger than this is refused as damaged rather than read.
-constexpr size_t kMaxValuesFileSize = 64 * 1024 * 1024;
 
 struct TypeName {
   ValueType type;
@@ -44,19 +42,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-RegStatus WriteAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return RegStatus::Errno(errno, "write " + path);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return RegStatus::Ok();
 }
 
 }  // namespace
@@ -209,8 +194,9 @@ RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* va
     if (n == 0) break;
     contents.append(buffer, static_cast<size_t>(n));
     if (contents.size() > kMaxValuesFileSize) {
-      status.code = EBADMSG;
-      status.text = "damaged registry file " + path + ": larger than the size limit";
+      status.code = EFBIG;
+      status.text = "registry file " + path + " is larger than the " +
+                    std::to_string(kMaxValuesFileSize >> 20) + " MiB limit of a values file";
       break;
     }
   }
@@ -228,20 +214,24 @@ RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* va
 
 RegStatus WriteValuesFile(const std::string& keyFolder, const std::vector<RegValue>& values) {
   const std::string path = keyFolder + "/" + kValuesFileName;
-  const std::string temp = keyFolder + "/" + UniqueName(kTempPrefix);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return RegStatus::Errno(errno, "create " + temp);
-  RegStatus status = WriteAll(fd, SerialiseValues(values), temp);
-  if (status.ok() && ::fsync(fd) != 0) status = RegStatus::Errno(errno, "fsync " + temp);
-  if (::close(fd) != 0 && status.ok()) status = RegStatus::Errno(errno, "close " + temp);
-  if (status.ok() && ::rename(temp.c_str(), path.c_str()) != 0) {
-    status = RegStatus::Errno(errno, "rename " + temp + " to " + path);
-  }
-  if (!status.ok()) {
-    ::unlink(temp.c_str());
+  const std::string contents = SerialiseValues(values);
+  // A file past the read limit could never be read back: refuse it, so the
+  // key keeps the values it had.
+  if (contents.size() > kMaxValuesFileSize) {
+    RegStatus status;
+    status.code = EFBIG;
+    status.text = "the values of " + path + " would exceed the " +
+                  std::to_string(kMaxValuesFileSize >> 20) + " MiB limit of a values file";
     return status;
   }
-  return SyncFolder(keyFolder);
+  std::string why;
+  if (!oxfile::ReplaceFileAtomically(path, contents, 0600, &why)) {
+    RegStatus status;
+    status.code = errno == 0 ? EIO : errno;
+    status.text = "write " + path + ": " + why;
+    return status;
+  }
+  return RegStatus::Ok();
 }
 
 const RegValue* FindValue(const std::vector<RegValue>& values, const std::string& name) {

@@ -136,6 +136,10 @@ TEST(StringCbPrintfTest, ResultCodesAndBounds) {
   EXPECT_EQ(buffer[0], '\0');
 }
 
+TEST(StringCbPrintfTest, ANullBufferIsRefused) {
+  EXPECT_EQ(StringCbPrintfA(nullptr, 24, "%s", "text"), kPrintfInvalidSize);
+}
+
 TEST(StringCbPrintfTest, AFormattingErrorTerminatesTheLastByte) {
   // A wide character that has no form in the C locale makes vsnprintf fail.
   char buffer[8];

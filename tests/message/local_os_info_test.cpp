@@ -170,3 +170,19 @@ TEST(TrimNewlineTest, RemovesOnlyOuterNewlines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalOsInfoTest, AHugeOutputIsLoggedOnlyInPart) {
+  // Megabytes on the first line: the record is still filled, and the log
+  // line that quotes the output stays small.
+  Prints(std::string(3 * 1024 * 1024, 'M') + "\n" + std::string(kSeven).substr(6));
+  LocalOsInfoRecord record = Filled('#');
+  ASSERT_EQ(GetLocalOSInfo(&record), 1);
+  EXPECT_EQ(std::string(record.systemName), "Debian");
+  const std::string log = oxtest::ReadFile(dir_ + "/OxInstallClient.log");
+  EXPECT_LT(log.size(), 16u * 1024) << "the install log holds the script's whole output";
+  EXPECT_NE(log.find("(first 2048 of 3145784 bytes)"), std::string::npos) << log.substr(0, 300);
+}
+
+}  // namespace

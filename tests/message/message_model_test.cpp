@@ -41,7 +41,7 @@ std::string FullDocument(const MessageClassInfo& info, const char* element, int 
       case FieldKind::Text:
       case FieldKind::Password:
         attrs += std::string(" ") + f.name + "=\"t" + std::to_string(counter++) +
-                 " &quot;&lt;&amp;&gt;&#9;&#10;&#1; \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"";
+                 " &quot;&lt;&amp;&gt;&#9;&#10;&#13; \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"";
         break;
       case FieldKind::TextList:
         children += std::string("<") + f.name + " val=\"a" + std::to_string(counter++) + "\"/>";

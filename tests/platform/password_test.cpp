@@ -193,6 +193,37 @@ TEST_F(PasswordTest, UnusableKeyFileFailsAndIsNeverReplaced) {
   EXPECT_EQ(error, OXPWD_E_KEY_UNAVAILABLE);
 }
 
+TEST_F(PasswordTest, KeyFileThatIsAFifoOrALinkIsRefusedWithoutWaiting) {
+  std::string v8 = Encrypt(&OXPassword::encryptV8, "x");
+  const std::string fifo = dir_ + "/fifo.key";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = dir_ + "/link.key";
+  ASSERT_EQ(symlink(keyPath_.c_str(), link.c_str()), 0);  // to the good key
+  for (const std::string& path : {fifo, link}) {
+    SCOPED_TRACE(path);
+    UseKey(path);
+    // A child, so that a blocking open fails the test instead of hanging it.
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      std::string out;
+      unsigned long error = 0;
+      bool refused = !RunOp(&OXPassword::encrypt, "x", out, &error) &&
+                     error == OXPWD_E_KEY_UNAVAILABLE &&
+                     !RunOp(&OXPassword::decrypt, v8.c_str(), out, &error) &&
+                     error == OXPWD_E_KEY_UNAVAILABLE;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "blocked on the key file" : "key file accepted");
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+}
+
 TEST_F(PasswordTest, ConcurrentFirstUseAgreesOnOneKey) {
   constexpr int kChildren = 8;
   int fds[2];

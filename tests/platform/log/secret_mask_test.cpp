@@ -17,6 +17,10 @@ TEST(SecretMaskTest, SecretNames) {
       {"passwd", true},    {"authCode", true},       {"AUTHCODE", true},
       {"userName", false}, {"authCodeHint", false},  {"clientName", false},
       {"", false},
+      // Further secret-bearing names, and names that only look close.
+      {"secret", true},      {"clientSecret", true},     {"PassPhrase", true},
+      {"token", true},       {"accessToken", true},      {"credential", true},
+      {"CloudCredentials", true}, {"passport", false},   {"description", false},
   };
   for (const Case& c : cases) EXPECT_EQ(oxlog::IsSecretName(c.name), c.secret) << c.name;
 }
@@ -43,6 +47,12 @@ TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
        "value=\"u\""},
       {"<m><f key=\"clientPassword\">" + s + "</f></m>", "key=\"clientPassword\""},
       {"<?xml version=\"1.0\"?><m password=\"" + s + "\">text</m>", "text"},
+      {"<m><a clientSecret=\"" + s + "\" passphrase=\"" + s + "\" host=\"h\"/></m>", "host=\"h\""},
+      {"<m><accessToken>" + s + "</accessToken><f name=\"credential\" value=\"" + s +
+           "\"/><user>u</user></m>",
+       "<user>u</user>"},
+      {"<m><f name=\"Token\">" + s + "</f><f name=\"secret\" value=\"" + s + "\"/></m>",
+       "name=\"Token\""},
   };
   for (const Case& c : cases) {
     std::string masked;

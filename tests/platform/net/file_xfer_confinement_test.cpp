@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/net/FileXferConfinement.h"
 #include "platform/net/SessionErrors.h"
@@ -105,6 +106,32 @@ TEST_F(FileXferConfinementTest, WriterCommitsAtomicallyAndStaysInside) {
   EXPECT_EQ(kSessionErrPathRefused, writer.Open(dir, "/tmp/evil.txt", 0));
   EXPECT_EQ("secret", oxtest::ReadFile(outside + "/secret.txt"));
   EXPECT_NE(0, ::access((outside + "/evil.txt").c_str(), F_OK));
+}
+
+TEST_F(FileXferConfinementTest, LeftoversOfDeadTransfersAreSweptAtTheNextTransfer) {
+  // What a killed receiver leaves: its temporary names, nobody holding them.
+  const std::string dead1 = dir + "/sub/.big.iso.part.999999.3";
+  const std::string dead2 = dir + "/sub/.x.part.part.12.0";
+  ASSERT_TRUE(oxtest::WriteFile(dead1, "half"));
+  ASSERT_TRUE(oxtest::WriteFile(dead2, "half"));
+  // Names that only look alike, and a transfer still running.
+  const std::vector<std::string> kept = {dir + "/sub/.keep", dir + "/sub/.a.part.12",
+                                         dir + "/sub/.a.part.x.1", dir + "/sub/b.part.1.2"};
+  for (const std::string& path : kept) ASSERT_TRUE(oxtest::WriteFile(path, "mine"));
+  TransferFileWriter running;
+  ASSERT_EQ(kSessionOk, running.Open(dir, "sub/running.bin", 0600));
+  ASSERT_EQ(kSessionOk, running.Write("r", 1));
+
+  TransferFileWriter next;
+  ASSERT_EQ(kSessionOk, next.Open(dir, "sub/next.bin", 0600));
+  EXPECT_NE(0, ::access(dead1.c_str(), F_OK));
+  EXPECT_NE(0, ::access(dead2.c_str(), F_OK));
+  for (const std::string& path : kept) EXPECT_EQ("mine", oxtest::ReadFile(path)) << path;
+  ASSERT_EQ(kSessionOk, next.Write("n", 1));
+  EXPECT_EQ(kSessionOk, next.Commit());
+  EXPECT_EQ(kSessionOk, running.Commit()) << "the running transfer was swept away";
+  EXPECT_EQ("r", oxtest::ReadFile(dir + "/sub/running.bin"));
+  EXPECT_EQ("n", oxtest::ReadFile(dir + "/sub/next.bin"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,6 +80,59 @@ TEST(SessionFrameTest, RecordsRoundTripAndRefuseDamage) {
       DecodeFileRecord(EncodeFileRecord({std::string(kMaxTransferName + 1, 'n'), 1, 0}), &got));
   std::string attachBytes = EncodeAttach(attach);
   EXPECT_FALSE(DecodeAttach(attachBytes.substr(0, attachBytes.size() - 1), &gotAttach));
+}
+
+// A peer held in memory: its bytes, then a close. Notes the largest read
+// that was asked for, which is what the reader had to hold at once.
+class ScriptedPeer : public ByteStream {
+ public:
+  explicit ScriptedPeer(std::string bytes) : bytes_(std::move(bytes)) {}
+  IoStatus ReadExact(void* buffer, size_t size, int64_t, size_t* done) override {
+    largestRead = std::max(largestRead, size);
+    const size_t n = std::min(size, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    if (done != nullptr) *done = n;
+    return n == size ? IoStatus::Ok : IoStatus::Closed;
+  }
+  IoStatus WriteAll(const void*, size_t, int64_t) override { return IoStatus::Ok; }
+  void Close() override {}
+  bool IsOpen() const override { return true; }
+  size_t largestRead = 0;
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+std::string Header(uint64_t type, uint64_t length) {
+  unsigned char raw[kFrameHeaderSize];
+  EncodeFrameHeader(type, length, raw);
+  return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
+
+TEST(SessionFrameTest, ADeclaredLengthAloneDoesNotMakeTheReaderHoldIt) {
+  ScriptedPeer peer(Header(kMsgRawData, kMaxFramePayload) + "only a few bytes");
+  FrameHeader header;
+  std::string payload;
+  EXPECT_EQ(kSessionErrTruncated, ReadFrame(peer, &header, &payload, 0));
+  EXPECT_LE(peer.largestRead, 64u * 1024);
+  EXPECT_LE(payload.capacity(), 128u * 1024);
+}
+
+TEST(SessionFrameTest, PayloadsOfEverySizeReadWhole) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{64 * 1024}, size_t{64 * 1024 + 1},
+                      size_t{3 * 1024 * 1024 + 7}, static_cast<size_t>(kMaxFramePayload)}) {
+    SCOPED_TRACE(size);
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 131 + (i >> 16));
+    ScriptedPeer peer(Header(kMsgRawData, size) + data);
+    FrameHeader header;
+    std::string payload;
+    ASSERT_EQ(kSessionOk, ReadFrame(peer, &header, &payload, 0));
+    EXPECT_EQ(kMsgRawData, header.type);
+    EXPECT_TRUE(payload == data);
+  }
 }
 
 }  // namespace

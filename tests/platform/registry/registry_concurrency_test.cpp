@@ -1,14 +1,21 @@
 // Several writer processes on one key, and writers killed at random points:
 // no update is lost and every value reads as its old or its new text.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/sys/OxClock.h"
 #include "tests/platform/registry/RegistryFixture.h"
 
 namespace oxtest {
@@ -107,6 +114,48 @@ TEST_F(ConcurrencyTest, KilledWritersLeaveOldOrNewValues) {
     ::closedir(d);
   }
   EXPECT_EQ(1, entries) << "only the values file is left";
+}
+
+TEST_F(ConcurrencyTest, AWriterWaitsForAHeldLockOnlyUpToItsTimeOut) {
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setNumber("Base", "nOld", 1));
+  // Another writer holds the instance lock and does not let go.
+  const std::string lockPath = root + "/Instance001/.lock";
+  int holder = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX));
+  oxclock::UseVirtualTime(true);
+  struct Case {
+    const char* setting;  // null: unset
+    int64_t waitMs;
+  } cases[] = {{nullptr, 30000}, {"5", 5000}, {"0", 0}, {"soon", 30000}, {"-4", 30000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    if (c.setting != nullptr) {
+      ::setenv("OX_REGISTRY_LOCK_TIMEOUT", c.setting, 1);
+    } else {
+      ::unsetenv("OX_REGISTRY_LOCK_TIMEOUT");
+    }
+    const int64_t start = oxclock::MonotonicMilliseconds();
+    auto write = std::async(std::launch::async, [&] { return reg.setNumber("Base", "nNew", 2); });
+    if (write.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ::flock(holder, LOCK_UN);  // let the stuck writer finish
+      write.wait();
+      FAIL() << "the writer waits for the lock without end";
+    }
+    EXPECT_EQ(0, write.get());
+    EXPECT_EQ(ETIMEDOUT, static_cast<int>(reg.getLastError()));
+    EXPECT_NE(nullptr, std::strstr(reg.getLastErrorMsg(), "lock")) << reg.getLastErrorMsg();
+    const int64_t waited = oxclock::MonotonicMilliseconds() - start;
+    EXPECT_GE(waited, c.waitMs);
+    EXPECT_LT(waited, c.waitMs + 100);
+  }
+  oxclock::UseVirtualTime(false);
+  ::unsetenv("OX_REGISTRY_LOCK_TIMEOUT");
+  ::close(holder);
+  unsigned long n = 0;
+  EXPECT_EQ(0, reg.getNumber("Base", "nNew", &n));
+  EXPECT_EQ(1, reg.setNumber("Base", "nNew", 2)) << "the lock is free again";
 }
 
 }  // namespace

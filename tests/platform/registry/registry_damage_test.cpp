@@ -167,5 +167,115 @@ TEST_F(DamageTest, FullDiskFailsTheWriteAndKeepsTheOldFile) {
   EXPECT_EQ(std::vector<std::string>{".values"}, Entries(root + "/Instance001/Base"));
 }
 
+TEST_F(DamageTest, AWriteThatWouldPassTheReadLimitIsRefusedAndLosesNothing) {
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setString("Big", "sA", "first", 5));
+  ASSERT_EQ(1, reg.setString("Big", "sB", "second", 6));
+  const size_t used = ReadFile(ValuesFile("Big")).size();
+  const size_t limit = 64u * 1024 * 1024;
+  // A value that brings the file to a few bytes under the limit is taken.
+  const std::string big(limit - used - std::strlen("string\tsBig\t\n") - 4, 'b');
+  ASSERT_EQ(1, reg.setString("Big", "sBig", big.data(), big.size()));
+  struct stat before;
+  ASSERT_EQ(0, ::stat(ValuesFile("Big").c_str(), &before));
+  ASSERT_LE(static_cast<size_t>(before.st_size), limit);
+  // One more small value would pass it: refused, the key as it was.
+  EXPECT_EQ(0, reg.setString("Big", "sC", "third", 5));
+  EXPECT_EQ(EFBIG, static_cast<int>(reg.getLastError()));
+  EXPECT_NE(nullptr, std::strstr(reg.getLastErrorMsg(), "limit")) << reg.getLastErrorMsg();
+  struct stat after;
+  ASSERT_EQ(0, ::stat(ValuesFile("Big").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+  EXPECT_EQ(before.st_size, after.st_size);
+  std::string text;
+  EXPECT_EQ(1, reg.getString("Big", "sA", &text));
+  EXPECT_EQ("first", text);
+}
+
+TEST_F(DamageTest, AFileTooLargeToReadIsNeverReplaced) {
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setString("Big", "sA", "first", 5));
+  // Written by something else, past the limit: it cannot be read, so no
+  // write may replace it with a file built from nothing.
+  const std::string file = ValuesFile("Big");
+  const std::string head = "# OxRegistry values 1\nstring\tsA\tfirst\nstring\tsPad\t";
+  ASSERT_TRUE(WriteFile(file, head, 0600));
+  ASSERT_EQ(0, ::truncate(file.c_str(), 64 * 1024 * 1024 + 1));
+  std::string text;
+  EXPECT_EQ(0, reg.getString("Big", "sA", &text));
+  EXPECT_EQ(EFBIG, static_cast<int>(reg.getLastError()));
+  EXPECT_EQ(0, reg.setNumber("Big", "nNew", 1));
+  EXPECT_EQ(EFBIG, static_cast<int>(reg.getLastError()));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(file.c_str(), &st));
+  EXPECT_EQ(64 * 1024 * 1024 + 1, st.st_size);
+  EXPECT_EQ(head, ReadFile(file).substr(0, head.size()));
+}
+
+TEST_F(DamageTest, AFailedWriteOfANewKeyLeavesNoKeyBehind) {
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setString("Base", "sVERSION", "old", 3));
+  EXPECT_EQ(0, RunInChild([] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              struct rlimit limit = {64, 64};
+              if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+              OXPlatformInfo child;
+              std::string big(4096, 'x');
+              return child.setString("Machines/c1/Deep", "sX", big.data(), big.size()) == 0 &&
+                     child.setString("Base/New", "sX", big.data(), big.size()) == 0;
+            }));
+  EXPECT_FALSE(PathExists(root + "/Instance001/Machines"));
+  EXPECT_EQ(std::vector<std::string>{".values"}, Entries(root + "/Instance001/Base"));
+}
+
+TEST_F(DamageTest, AKeyDeletionKilledHalfWayIsSweptByTheNextWriter) {
+  // A key with many values files, so that removing it takes a while.
+  const std::string instance = root + "/Instance001";
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setNumber("Machines/c1", "nX", 1));
+  const std::string key = instance + "/Machines/c1";
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(WriteFile(key + "/f" + std::to_string(i), "x", 0600));
+  }
+  // Finds a half-removed tree anywhere in the instance.
+  auto leftovers = [&instance] {
+    std::vector<std::string> found;
+    std::vector<std::string> stack{instance};
+    while (!stack.empty()) {
+      std::string folder = stack.back();
+      stack.pop_back();
+      for (const std::string& e : Entries(folder)) {
+        if (e.compare(0, 9, ".deleted.") == 0) found.push_back(folder + "/" + e);
+        struct stat st;
+        if (e.compare(0, 9, ".deleted.") != 0 && ::lstat((folder + "/" + e).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode)) {
+          stack.push_back(folder + "/" + e);
+        }
+      }
+    }
+    return found;
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OXPlatformInfo deleter;
+    ::_exit(deleter.delRegKey("Machines/c1") ? 0 : 1);
+  }
+  // Killed as soon as the key has been moved away.
+  int status = 0;
+  pid_t ended = 0;
+  while (PathExists(key) && (ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  }
+  if (!WIFSIGNALED(status) || leftovers().empty()) GTEST_SKIP() << "the deletion finished first";
+  // The next write of the instance, to another key, sweeps it.
+  ASSERT_EQ(1, reg.setNumber("Session", "nY", 2));
+  EXPECT_EQ(std::vector<std::string>{}, leftovers());
+  EXPECT_EQ(std::vector<std::string>{}, Entries(instance + "/Machines"));
+}
+
 }  // namespace
 }  // namespace oxtest

@@ -1,0 +1,211 @@
+#include "installer_files/FirewallConfigFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "installer_files/WebConsoleRouteHook.h"
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
+#include "platform/log/OXSimLog.h"
+#include "platform/net/OxFwClient.h"
+#include "platform/net/OxFwTunnel.h"
+#include "platform/registry/OXPI_PlatformBase.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "platform/sys/DurableFile.h"
+#include "platform/sys/OxClock.h"
+#include "platform/sys/TextFileRead.h"
+
+extern "C" const char* const FW_FILES[3] = {"FwConfig.txt", "FwConfigInstall.txt", ""};
+
+namespace {
+
+using oxlog::kLogModule;
+
+const char kUpdateLabel[] = "bool UpdateFirewallConfigFiles(std::string)";
+const char kFindLabel[] = "bool GetFWConfigFile(bool)";
+const char kTunnelLabel[] = "bool CheckTunnelToConnect(const char*, bool)";
+
+// The file the updater appends to; see docs/firewall.md for why its name
+// differs from the first entry of FW_FILES.
+const char kUpdatedFile[] = "FWConfig.txt";
+// Permission bits of a file the updater makes.
+const mode_t kNewFileMode = 0644;
+
+// The tunnel's ports and its connect bound.
+const int kTunnelPort = 8400;
+const int kTunnelSecondPort = 8401;
+const int kConnectSeconds = 30;
+const int kAttempts = 30;
+const unsigned long kPauseMilliseconds = 30000;
+
+bool ReadBaseDirectory(OXSimLog& log, const char* label, std::string* directory) {
+  OXPlatformInfo registry;
+  std::string value;
+  if (registry.getString("Base", "dBASEHOME", &value) == 0) {
+    log.LogMessageV(label, -1, "Failed to get base directory: [%d] %s", registry.getLastError(),
+                    registry.getLastErrorMsg());
+    return false;
+  }
+  *directory = value;
+  return true;
+}
+
+// An exclusive lock on a folder, held while the object lives (none when the
+// folder cannot be opened: the write that follows then fails on its own).
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+bool UpdateFiles(const std::string& block) {
+  OXSimLog log(kLogModule);
+  std::string base;
+  if (!ReadBaseDirectory(log, kUpdateLabel, &base)) return false;
+
+  std::string path;
+  if (!base.empty()) path = base + (base.back() == '/' ? "" : "/") + kUpdatedFile;
+  log.LogMessageV(kUpdateLabel, 2, "Updating file [%s] with [%s]", path.c_str(), block.c_str());
+  if (path.empty()) {
+    log.LogMessageV(kUpdateLabel, -1, "Failed to open file [%s]", path.c_str());
+    return false;
+  }
+
+  {
+    FolderLock lock(base);
+    std::string contents;
+    mode_t mode = kNewFileMode;
+    std::string why;
+    if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) {
+      if (errno != ENOENT) {
+        log.LogMessageV(kUpdateLabel, -1, "Failed to open file [%s]", path.c_str());
+        log.LogMessageV(kUpdateLabel, -1, "Reason: %s", why.c_str());
+        return false;
+      }
+      contents.clear();
+      mode = kNewFileMode;
+    }
+    contents += "\n\n";
+    contents += block;
+    if (!oxfile::ReplaceFileAtomically(path, contents, mode, &why)) {
+      log.LogMessageV(kUpdateLabel, -1, "Failed to write file [%s]: %s", path.c_str(), why.c_str());
+      return false;
+    }
+  }
+
+  OxFwError reload = OxFwClient::oxfwdReloadCfg();
+  if (reload.isSet()) {
+    log.LogMessageV(kUpdateLabel, -1, "Failed to reload FW config files: %s",
+                    reload.message.c_str());
+  } else {
+    log.LogMessage(kUpdateLabel, 0, "Reloaded FW config files");
+  }
+  return true;
+}
+
+bool FindFile(bool remove) {
+  OXSimLog log(kLogModule);
+  OXPlatformInfo registry;
+  std::string base;
+  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) {
+    log.LogMessageV(kFindLabel, -1, "Failed to get base directory: [%d] %s",
+                    registry.getLastError(), registry.getLastErrorMsg());
+    return false;
+  }
+  if (base.back() != '/') base += '/';
+
+  for (const char* const* name = FW_FILES; **name != '\0'; ++name) {
+    const std::string path = base + *name;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) continue;
+    if (!remove) {
+      log.LogMessageV(kFindLabel, 2, "Found FW file [%s]", path.c_str());
+      return true;
+    }
+    if (::unlink(path.c_str()) != 0) {
+      log.LogMessageV(kFindLabel, -1, "Failed to delete file [%s]: %d", path.c_str(), errno);
+    } else {
+      log.LogMessageV(kFindLabel, 2, "Deleted FW file [%s]", path.c_str());
+    }
+    return true;
+  }
+  log.LogMessage(kFindLabel, 2, "No FW file is found");
+  return false;
+}
+
+bool ProbeTunnel(const char* xmlFile, bool tryWeb) {
+  OXSimLog log(kLogModule);
+  if (tryWeb) {
+    oxfwfiles::WebConsoleRouteQuery webRoute = oxfwfiles::GetWebConsoleRouteQuery();
+    if (webRoute != nullptr && webRoute(xmlFile != nullptr ? xmlFile : "")) {
+      log.LogMessage(kTunnelLabel, 0, "Skip OxSession.");
+      return true;
+    }
+  }
+
+  OXPI_PlatformBase platform;
+  const char* client = platform.getVelmorClientName();
+  std::string clientName = client != nullptr ? client : "";
+  const char* host = platform.getVelmorHostName();
+  const std::string hostName = host != nullptr ? host : "";
+  if (clientName.empty()) clientName = hostName;
+  const std::string target =
+      MangleHostName(hostName.c_str(), clientName.c_str(), kTunnelPort, kTunnelSecondPort);
+
+  int bypass = 0;
+  for (int attempt = 0;; ++attempt) {
+    OxFwConnectError error{0, nullptr};
+    int socket = oxfw_connect(0, 0, target.c_str(), kTunnelPort, kTunnelPort, kConnectSeconds,
+                              bypass, error);
+    if (socket != -1) {
+      log.LogMessageV(kTunnelLabel, 0, "The tunnel to VL is up with socket [%d].", socket);
+      RYNET_close(socket);
+      return true;
+    }
+    if (attempt == kAttempts - 1) {
+      log.LogMessageV(kTunnelLabel, -1,
+                      "The tunnel to VL with bypassFW flag [%s] is not ready with error code "
+                      "[%d]: %s",
+                      bypass != 0 ? "Yes" : "No", error.code,
+                      error.message != nullptr ? error.message : "");
+      return false;
+    }
+    if (bypass == 0) {
+      bypass = 1;
+    } else {
+      bypass = 0;
+      RYSLEEP_InTeRnAl(kPauseMilliseconds, __FILE__, __LINE__);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" bool UpdateFirewallConfigFiles(std::string block) {
+  return oxguard::Guarded(kUpdateLabel, false, [&] { return UpdateFiles(block); });
+}
+
+extern "C" bool GetFWConfigFile(bool remove) {
+  return oxguard::Guarded(kFindLabel, false, [&] { return FindFile(remove); });
+}
+
+extern "C" bool CheckTunnelToConnect(const char* xmlFile, bool tryWeb) {
+  return oxguard::Guarded(kTunnelLabel, false, [&] { return ProbeTunnel(xmlFile, tryWeb); });
+}

@@ -1,0 +1,37 @@
+// The firewall configuration of this instance: the block updater, the file
+// finder and the tunnel probe (docs/firewall.md).
+//
+// All files live in the base directory ("Base"/"dBASEHOME"). The updater
+// appends to "FWConfig.txt"; the finder looks at the files of FW_FILES, in
+// order. Each function logs to the install log under its own signature and
+// reports failure only through its result.
+#pragma once
+
+#include <string>
+
+#include "platform/sys/OxExport.h"
+
+extern "C" {
+
+// The candidate firewall configuration files, the end marked by "".
+OX_API extern const char* const FW_FILES[3];
+
+// Appends "\n\n" and the block to "<base>/FWConfig.txt" (made when missing)
+// and asks the firewall daemon to reload. The whole new file is written
+// through the durable writer, under a lock on the base directory, so a crash
+// never leaves half a block and two updaters never lose each other's block.
+// False when the base directory cannot be read or the file cannot be read or
+// written; a failed reload is logged and still gives true.
+OX_API bool UpdateFirewallConfigFiles(std::string block);
+
+// True when a file of FW_FILES exists in the base directory; with remove the
+// first one found is deleted (true also when the deletion fails).
+OX_API bool GetFWConfigFile(bool remove);
+
+// True when the management server can be reached: the web console is the
+// route for the request in xmlFile (asked only when tryWeb; a null xmlFile
+// counts as an empty path), or a tunnel opened within 30 attempts (in pairs
+// without and with the bypass flag, 30 seconds between pairs).
+OX_API bool CheckTunnelToConnect(const char* xmlFile, bool tryWeb);
+
+}  // extern "C"
