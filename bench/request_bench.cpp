@@ -1,6 +1,6 @@
 // The request entry's round trip with a 4.4 KB request against the loopback
-// Velmor, next to a raw TCP connect + send + receive of the same number of
-// bytes on loopback.
+// Velmor (over TLS, handshake included, as every session runs), next to a
+// raw TCP connect + send + receive of the same number of bytes on loopback.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -15,9 +15,11 @@
 
 #include "bench/BenchInstance.h"
 #include "message/MessageFiles.h"
+#include "platform/net/SessionSettings.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "tests/support/LoopbackVelmor.h"
+#include "tests/support/TestAuthority.h"
 
 namespace {
 
@@ -32,16 +34,25 @@ std::string Request() {
       "VelmorHostName=\"127.0.0.1\">";
   for (int i = 0; xml.size() < 4300; ++i) {
     const std::string n = std::to_string(i);
-    xml += "<clientComposition clientOperationType=\"1\"><clientInfo><client oxdPort=\"8400\">"
-           "<clientEntity clientId=\"" + n + "\" clientName=\"host" + n + "\" hostName=\"h" + n +
-           ".example.net\"/></client></clientInfo><components><packageInfo "
-           "packageIdentifier=\"1\" osType=\"Linux\"/></components></clientComposition>";
+    xml +=
+        "<clientComposition clientOperationType=\"1\"><clientInfo><client oxdPort=\"8400\">"
+        "<clientEntity clientId=\"" +
+        n + "\" clientName=\"host" + n + "\" hostName=\"h" + n +
+        ".example.net\"/></client></clientInfo><components><packageInfo "
+        "packageIdentifier=\"1\" osType=\"Linux\"/></components></clientComposition>";
   }
   return xml + "</OXInstallManager_ClientSetup>";
 }
 
 void RequestEntry(benchmark::State& state) {
-  oxbench::Instance();
+  const std::string home = oxbench::Instance() + "/home";
+  OXPlatformInfo().setString("Base", "dBASEHOME", home.c_str(), home.size());
+  const oxtest::TestAuthority& authority = oxtest::TestAuthority::Get();
+  if (!oxtest::InstallTlsFiles(home + "/" + oxnet::kTlsFolder, authority.anchorFile,
+                               authority.client)) {
+    state.SkipWithError("no TLS files");
+    return;
+  }
   oxtest::LoopbackVelmor::Options options;
   options.idleSeconds = 600;
   options.maxConnections = 1 << 30;
@@ -50,9 +61,8 @@ void RequestEntry(benchmark::State& state) {
     state.SkipWithError("no loopback Velmor");
     return;
   }
-  velmor.SetAnswerer([](const oxtest::VelmorRequest&) {
-    return oxtest::VelmorReply::AnswerWith(kAnswer);
-  });
+  velmor.SetAnswerer(
+      [](const oxtest::VelmorRequest&) { return oxtest::VelmorReply::AnswerWith(kAnswer); });
   OXPlatformInfo().setNumber("Session", "nOXDPORT", static_cast<unsigned long>(velmor.port()));
   std::string text = Request();
   auto* request = new OXInstallManager::ClientSetup();

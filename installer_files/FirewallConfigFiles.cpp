@@ -90,6 +90,15 @@ bool UpdateFiles(const std::string& block) {
 
   {
     FolderLock lock(base);
+    // The open for appending makes a missing file and fails, as the append
+    // would, when the folder is missing or the file cannot be written to.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) {
+      log.LogMessageV(kUpdateLabel, -1, "Failed to open file [%s]", path.c_str());
+      return false;
+    }
+    ::close(fd);
     std::string contents;
     mode_t mode = kNewFileMode;
     std::string why;

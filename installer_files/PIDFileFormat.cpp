@@ -46,53 +46,71 @@ void WipeText(std::string& text) {
   text.clear();
 }
 
+namespace {
+
+// Appends piece, growing the buffer by hand so that no copy of a clear value
+// is left behind in freed memory.
+void Append(std::string& text, std::string_view piece) {
+  if (piece.size() > text.capacity() - text.size()) {
+    std::string bigger;
+    bigger.reserve(std::max(text.capacity() * 2 + 1, text.size() + piece.size()));
+    bigger.assign(text);
+    WipeText(text);
+    text.swap(bigger);
+  }
+  text.append(piece);
+}
+void Append(std::string& text, char c) { Append(text, std::string_view(&c, 1)); }
+
+}  // namespace
+
 FileText::~FileText() { WipeText(text_); }
 
-void FileText::Blank() { text_ += '\n'; }
+void FileText::Blank() { Append(text_, '\n'); }
 
 void FileText::Previous(const char* key, const char* valueName, int number) {
-  text_ += "# previous [";
-  text_ += key;
-  text_ += ' ';
-  text_ += valueName;
-  text_ += '=';
-  text_ += std::to_string(number);
-  text_ += "]\n";
+  Append(text_, "# previous [");
+  Append(text_, key);
+  Append(text_, ' ');
+  Append(text_, valueName);
+  Append(text_, '=');
+  Append(text_, std::to_string(number));
+  Append(text_, "]\n");
 }
 
 void FileText::Head(const char* key, const char* valueName) {
-  text_ += kRecordLetter;
-  text_ += kSeparator;
-  text_ += key;
-  text_ += kSeparator;
-  text_ += valueName[0];
-  text_ += kSeparator;
-  text_ += shiftField(valueName);
-  text_ += kSeparator;
+  Append(text_, kRecordLetter);
+  Append(text_, kSeparator);
+  Append(text_, key);
+  Append(text_, kSeparator);
+  Append(text_, valueName[0]);
+  Append(text_, kSeparator);
+  Append(text_, shiftField(valueName));
+  Append(text_, kSeparator);
   ++records_;
 }
 
 void FileText::Number(const char* key, const char* valueName, int value) {
   Head(key, valueName);
-  text_ += std::to_string(value);
-  text_ += '\n';
+  Append(text_, std::to_string(value));
+  Append(text_, '\n');
 }
 
 void FileText::Text(const char* key, const char* valueName, const char* value) {
   if (value == nullptr) return;
   Head(key, valueName);
-  text_ += value;
-  text_ += '\n';
+  Append(text_, value);
+  Append(text_, '\n');
 }
 
 void FileText::Path(const char* key, const char* valueName, const char* directory,
                     const char* subPath) {
   if (directory == nullptr) return;
   Head(key, valueName);
-  text_ += directory;
-  text_ += kPathSeparator;
-  text_ += subPath;
-  text_ += '\n';
+  Append(text_, directory);
+  Append(text_, kPathSeparator);
+  Append(text_, subPath);
+  Append(text_, '\n');
 }
 
 LineKind ParseLine(const std::string& whole, Record* record) {
@@ -124,23 +142,6 @@ LineKind ParseLine(const std::string& whole, Record* record) {
   record->value.assign(line.substr(nameEnd + 1));
   return LineKind::kRecord;
 }
-
-namespace {
-
-// Appends c, growing the buffer by hand so that no copy of a clear value is
-// left behind in freed memory.
-void Append(std::string& line, char c) {
-  if (line.size() == line.capacity()) {
-    std::string bigger;
-    bigger.reserve(line.capacity() * 2 + 1);
-    bigger.assign(line);
-    WipeText(line);
-    line.swap(bigger);
-  }
-  line += c;
-}
-
-}  // namespace
 
 unsigned long ReadRecords(std::FILE* file,
                           const std::function<unsigned long(const Record&)>& store) {

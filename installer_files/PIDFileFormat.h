@@ -43,7 +43,8 @@ unsigned long ReadRecords(std::FILE* file,
                           const std::function<unsigned long(const Record&)>& store);
 
 // The text of a description file as the writers build it. Clear passwords
-// pass through it, so the text is wiped when the object goes.
+// pass through it, so the text is wiped when the object goes, and each
+// buffer it outgrows is wiped before it is freed.
 class FileText {
  public:
   FileText() = default;

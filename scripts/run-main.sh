@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the library, starts a loopback Velmor, seeds a
+# The main job: builds the library, makes a test authority (the session
+# runs over TLS: the Velmor's certificate and this client's are issued by
+# it, see scripts/make-test-authority.sh), starts a loopback Velmor, seeds a
 # temporary instance (an install description of a fresh client, written and
 # loaded; home and log folders), describes this client
 # from its registry, sends the description to the Velmor and prints the
@@ -27,6 +29,10 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 
+# The session's TLS files: the Velmor's in the authority folder, the
+# instance's at their default place below its home ("Base"/"dBASEHOME").
+bash scripts/make-test-authority.sh "$work/authority" "$work/home/Base/Certificates" >/dev/null
+
 # What the Velmor answers: success, and its own names.
 cat > "$work/answer.xml" <<'XML'
 <OXInstallManager_ClientSetup Focus="Instance001"><VelmorInfo><VelmorHostInfo clientName="loopback-velmor" hostName="127.0.0.1"/></VelmorInfo><SimError ErrorCode="0" ErrorString="" errorLevel="0"/></OXInstallManager_ClientSetup>
@@ -34,7 +40,9 @@ XML
 
 # It stops by itself after 60 idle seconds or 4 connections at the latest.
 "$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 \
-  --answer-file "$work/answer.xml" --port-file "$work/port" >/dev/null &
+  --answer-file "$work/answer.xml" --port-file "$work/port" \
+  --trust-anchor "$work/authority/authority.pem" --certificate "$work/authority/velmor.pem" \
+  --private-key "$work/authority/velmor-key.pem" >/dev/null &
 velmor_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/port" ] && break
@@ -45,7 +53,7 @@ if [ ! -s "$work/port" ]; then
   exit 1
 fi
 port=$(tr -d '[:space:]' < "$work/port")
-echo "loopback Velmor on 127.0.0.1:$port"
+echo "loopback Velmor on 127.0.0.1:$port (TLS)"
 
 # This run's own key file, operating-system plug-in and description script.
 status=0

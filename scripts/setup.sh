@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libpugixml-dev libxerces-c-dev libboost-dev
-  libssl-dev libcurl4-openssl-dev
+  libssl-dev libcurl4-openssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils python3 dpkg-dev openssl
 )

@@ -1,5 +1,8 @@
 #include "platform/net/COxNetwork.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include "platform/net/SessionFrame.h"
 #include "platform/net/SessionSettings.h"
 #include "platform/net/SessionTimeouts.h"
+#include "platform/net/SessionTls.h"
 #include "platform/net/SocketStream.h"
 
 using namespace oxnet;
@@ -46,11 +50,55 @@ uint32_t PeerStatusCode(int32_t status) {
   return kSessionErrPeerFailed;
 }
 
+std::string PeerOf(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof(address);
+  char text[INET6_ADDRSTRLEN] = "?";
+  int port = 0;
+  if (fd >= 0 && ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (address.ss_family == AF_INET) {
+      auto* a = reinterpret_cast<sockaddr_in*>(&address);
+      ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+      port = ntohs(a->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+      ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+      port = ntohs(a->sin6_port);
+    } else {
+      return "a local peer";
+    }
+  }
+  return std::string("peer ") + text + " port " + std::to_string(port);
+}
+
 }  // namespace
 
 COxNetwork::COxNetwork() = default;
 
-COxNetwork::COxNetwork(int connectedFd) : stream(new SocketStream(connectedFd)) {}
+COxNetwork::COxNetwork(int connectedFd) {
+  std::unique_ptr<SocketStream> socket(new SocketStream(connectedFd));
+  if (connectedFd < 0) {
+    stream = std::move(socket);
+    return;
+  }
+  SessionSecurity security = RegistrySessionSecurity();
+  if (security.plainTcp) {
+    stream = std::move(socket);
+    return;
+  }
+  std::string peer = PeerOf(connectedFd);
+  std::string why;
+  std::shared_ptr<TlsContext> context = LoadTlsContext(security.files, &why);
+  if (context == nullptr) {
+    LogTlsRefusal(peer, why + "; " + PlainTcpHint());
+    socket->Close();
+    stream = std::move(socket);
+    refusedCode = lastSessionError = kSessionErrAttachRefused;
+    return;
+  }
+  // The handshake runs at the first read or write, within its deadline.
+  stream.reset(new TlsStream(std::move(socket), std::move(context), TlsRole::Server, "", peer));
+}
 
 COxNetwork::COxNetwork(std::unique_ptr<ByteStream> stream) : stream(std::move(stream)) {}
 
@@ -77,25 +125,52 @@ CRyError COxNetwork::Result(uint32_t code, bool& closed) {
 
 CRyError COxNetwork::Connect(const char* host, int port, int timeoutSeconds) {
   Close();
+  refusedCode = 0;
   if (host == nullptr || *host == '\0') return MakeSessionError(Fail(kSessionErrNoHost));
   if (port <= 0) port = RegistrySessionPort();
-  auto connected = ConnectTcp(host, port, SessionDeadline(timeoutSeconds), nullptr, nullptr);
+  SessionSecurity security = RegistrySessionSecurity();
+  std::string peer = std::string("Velmor ") + host + " port " + std::to_string(port);
+  std::shared_ptr<TlsContext> context;
+  if (!security.plainTcp) {
+    std::string why;
+    context = LoadTlsContext(security.files, &why);
+    if (context == nullptr) {
+      LogTlsRefusal(peer, why + "; " + PlainTcpHint());
+      return MakeSessionError(Fail(kSessionErrConnect));
+    }
+  }
+  int64_t deadline = SessionDeadline(timeoutSeconds);
+  auto connected = ConnectTcp(host, port, deadline, nullptr, nullptr);
   if (connected == nullptr) return MakeSessionError(Fail(kSessionErrConnect));
-  stream = std::move(connected);
+  if (security.plainTcp) {
+    stream = std::move(connected);
+    return CRyError::Success();
+  }
+  std::unique_ptr<TlsStream> secured(
+      new TlsStream(std::move(connected), std::move(context), TlsRole::Client, host, peer));
+  bool verified = secured->Handshake(deadline);
+  stream = std::move(secured);
+  if (!verified) return MakeSessionError(Fail(kSessionErrConnect));
   return CRyError::Success();
 }
 
+uint32_t COxNetwork::SecurityCode(uint32_t code) const {
+  auto* tls = dynamic_cast<const TlsStream*>(stream.get());
+  if (code == kSessionOk || tls == nullptr || !tls->SecurityFailed()) return code;
+  return tls->role() == TlsRole::Server ? kSessionErrAttachRefused : kSessionErrConnect;
+}
+
 uint32_t COxNetwork::SendFrame(uint64_t type, const std::string& payload, int timeoutSeconds) {
-  if (!IsConnected()) return Fail(kSessionErrNotConnected);
+  if (!IsConnected()) return Fail(refusedCode != 0 ? refusedCode : kSessionErrNotConnected);
   uint32_t code = WriteFrame(*stream, type, payload, SessionDeadline(timeoutSeconds));
-  return code == kSessionOk ? code : Fail(code);
+  return code == kSessionOk ? code : Fail(SecurityCode(code));
 }
 
 uint32_t COxNetwork::ReceiveFrame(uint64_t* type, std::string* payload, int timeoutSeconds) {
-  if (!IsConnected()) return Fail(kSessionErrNotConnected);
+  if (!IsConnected()) return Fail(refusedCode != 0 ? refusedCode : kSessionErrNotConnected);
   FrameHeader header;
   uint32_t code = ReadFrame(*stream, &header, payload, SessionDeadline(timeoutSeconds));
-  if (code != kSessionOk) return Fail(code);
+  if (code != kSessionOk) return Fail(SecurityCode(code));
   *type = header.type;
   return kSessionOk;
 }
@@ -129,8 +204,10 @@ CRyError COxNetwork::Attach_RemoteDLL(const char* host, oxsExecuteRemoteDllType&
   uint32_t code = SendFrame(kMsgAttach, EncodeAttach(attach), timeoutSeconds);
   bool peerSaidNo = false;
   if (code == kSessionOk) code = AwaitStatus(timeoutSeconds, nullptr, &peerSaidNo);
-  if (peerSaidNo) {
-    // Whatever failure status the peer gives to an attach is a refusal.
+  auto* tls = dynamic_cast<const TlsStream*>(stream.get());
+  if (peerSaidNo || (code != kSessionOk && tls != nullptr && tls->SecurityFailed())) {
+    // Whatever failure status the peer gives to an attach is a refusal, as
+    // is its refusal of this machine's certificate.
     code = Fail(kSessionErrAttachRefused);
   }
   return Result(code, closed);

@@ -5,6 +5,17 @@
 // connected descriptor to the constructor, or call FromAcceptedSocket; the
 // object then owns the descriptor and closes it when destroyed.
 //
+// Both roles run TLS 1.3 with the focus instance's files (SessionSettings.h,
+// SessionTls.h): a connect verifies the Velmor's certificate against the
+// trust anchor and the host name it was given; an accepted connection
+// requires a certificate from the same anchor, checked in the handshake
+// before the first frame is read. A failed handshake or verification (and
+// missing or unusable TLS files) is logged with its reason and gives
+// 0x09000063 ("Velmor not reachable") where this machine connected and
+// 0x09000025 ("attach refused") on an accepted connection and for an attach
+// whose certificate the Velmor refused. Plain TCP only with
+// "Session"/"nAllowPlainTcp" = 1.
+//
 // Calls that return a CRyError give an error (IsError) whose code is the
 // session code with its top bit set; oxnet::SessionCodeOf and
 // GetLastSessionError give the 0x090000xx code (SessionErrors.h). Every wait
@@ -111,8 +122,13 @@ class OX_API COxNetwork {
   // from a failure of the transport.
   uint32_t AwaitStatus(int timeoutSeconds, std::string* text, bool* peerSaidNo);
   CRyError Result(uint32_t code, bool& closed);
+  // A transport failure caused by the TLS layer, as the session code of
+  // this side's role.
+  uint32_t SecurityCode(uint32_t code) const;
 
   std::unique_ptr<oxnet::ByteStream> stream;
   AuthType_e authMethod = AUTH_TYPE_DEFAULT;
   uint32_t lastSessionError = 0;
+  // Set when an accepted connection could not be secured at all.
+  uint32_t refusedCode = 0;
 };

@@ -105,7 +105,8 @@ int OXInstallNetwork::ReceiveMessageAndWait(CNMessageBase*& message, oxsDatabuf_
                                             unsigned long& type) {
   message = nullptr;
   buffer = nullptr;
-  if (connection == nullptr || !connection->IsConnected()) return Failed(kSessionErrNotConnected);
+  // A connection that is not open says why (a refused peer, or none).
+  if (connection == nullptr) return Failed(kSessionErrNotConnected);
   uint64_t frameType = 0;
   std::string payload;
   uint32_t code = connection->ReceiveFrame(&frameType, &payload, timeoutSeconds);

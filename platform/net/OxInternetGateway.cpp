@@ -67,6 +67,9 @@ size_t CollectResponse(char* data, size_t size, size_t count, void* context) {
 
 struct OxInternetGateway::Session {
   CURL* handle = nullptr;
+  // libcurl may write here until the handle is cleaned up, so it lives as
+  // long as the handle.
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
   ~Session() {
     if (handle != nullptr) curl_easy_cleanup(handle);
   }
@@ -163,7 +166,8 @@ int OxInternetGateway::doPostOperation(const std::string& url, const std::string
 
   CURL* h = session_->handle;
   curl_easy_reset(h);
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  char* errorBuffer = session_->errorBuffer;
+  errorBuffer[0] = '\0';
   std::string received;
   ResponseSink sink{&received};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

@@ -37,6 +37,26 @@ std::string RegistryFileXferDirectory() {
   return dir != nullptr ? std::string(dir) : std::string();
 }
 
+SessionSecurity RegistrySessionSecurity() {
+  OXPlatformInfo registry;
+  SessionSecurity security;
+  unsigned long plain = 0;
+  security.plainTcp = registry.getNumber("Session", "nAllowPlainTcp", &plain) != 0 && plain == 1;
+  std::string home;
+  if (registry.getString("Base", "dBASEHOME", &home) == 0) home.clear();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  auto file = [&](const char* name, const char* defaultName) {
+    std::string value;
+    if (registry.getString("Session", name, &value) != 0 && !value.empty()) return value;
+    if (home.empty()) return std::string();
+    return home + "/" + kTlsFolder + "/" + defaultName;
+  };
+  security.files.trustAnchor = file("sTlsTrustAnchorFile", kTrustAnchorFileName);
+  security.files.certificate = file("sTlsCertificateFile", kCertificateFileName);
+  security.files.privateKey = file("sTlsPrivateKeyFile", kPrivateKeyFileName);
+  return security;
+}
+
 bool RegistryClearChatterFlag() {
   OXPlatformInfo registry;
   return registry.setNumber("Session", "nChatterFlag", 0) != 0;

@@ -6,12 +6,33 @@
 //   "Session"/"nOXDPORT"      the Velmor's session port, 8400 when unset
 //   "Session"/"dFILEXFERDIR"  the file-transfer directory of the instance
 //   "Session"/"nChatterFlag"  set to 0 by clearAntiChatterFlag
+//   "Session"/"sTlsTrustAnchorFile", "sTlsCertificateFile",
+//   "sTlsPrivateKeyFile"      the session's TLS files; unset or empty: the
+//                             files named below in <"Base"/"dBASEHOME">/
+//                             Certificates
+//   "Session"/"nAllowPlainTcp"  1: the sessions run over plain TCP, without
+//                             TLS (any other value or unset: TLS)
 // All of them are read from the instance of the process focus.
 #pragma once
 
 #include <string>
 
+#include "platform/net/SessionTls.h"
+
 namespace oxnet {
+
+// The default place of the TLS files, below the instance's home.
+constexpr char kTlsFolder[] = "Certificates";
+constexpr char kTrustAnchorFileName[] = "trust-anchor.pem";
+constexpr char kCertificateFileName[] = "certificate.pem";
+constexpr char kPrivateKeyFileName[] = "private-key.pem";
+
+struct SessionSecurity {
+  bool plainTcp = false;
+  TlsFiles files;  // a path stays empty when neither the setting nor the home names it
+};
+// How the focus instance's sessions are secured.
+SessionSecurity RegistrySessionSecurity();
 
 constexpr int kDefaultSessionPort = 8400;
 

@@ -85,6 +85,10 @@ SimDLLConnect::SimDLLConnect() {
 
 SimDLLConnect::~SimDLLConnect() = default;
 
+unsigned long SimDLLConnect::getJobId() const { return static_cast<unsigned long>(jobId); }
+
+void SimDLLConnect::setRemotePlatformType(unsigned long type) { remotePlatformType = type; }
+
 bool SimDLLConnect::dllConnect(const char* host, unsigned long kind, unsigned long) {
   return Attach(*this, host, kind == 1 ? kServerLibrary : kClientLibrary, true);
 }

@@ -52,8 +52,8 @@ class OX_API SimDLLConnect : public COxNetwork {
   // `platform`; any failure leaves kNoVelmorConnection.
   bool getVelmorConnection(bool preInstall, unsigned long platform);
 
-  unsigned long getJobId() const { return static_cast<unsigned long>(jobId); }
-  void setRemotePlatformType(unsigned long type) { remotePlatformType = type; }
+  unsigned long getJobId() const;
+  void setRemotePlatformType(unsigned long type);
 
   uint64_t jobId = 0;               // sent in every attach
   uint64_t remotePlatformType = 0;  // 1 once getVelmorConnection ran

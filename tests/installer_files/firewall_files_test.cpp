@@ -122,9 +122,11 @@ TEST_F(FirewallFilesTest, NoBaseDirectoryOrAnUnwritableFileGivesFalse) {
   EXPECT_FALSE(UpdateFirewallConfigFiles("block"));
   EXPECT_TRUE(Logged("] -1 Failed to open file []"));
 
+  // A folder that does not exist: the file cannot be opened for appending.
   instance->SetText("Base", "dBASEHOME", home + "/missing");
   EXPECT_FALSE(UpdateFirewallConfigFiles("block"));
-  EXPECT_TRUE(Logged("] -1 Failed to write file [" + home + "/missing/FWConfig.txt]"));
+  EXPECT_TRUE(Logged("] -1 Failed to open file [" + home + "/missing/FWConfig.txt]"));
+  EXPECT_FALSE(Logged("Failed to write file")) << "nothing was opened, so nothing was written";
 
   instance->SetText("Base", "dBASEHOME", home);
   ASSERT_EQ(0, ::mkdir((home + "/FWConfig.txt").c_str(), 0700));

@@ -263,6 +263,27 @@ TEST_F(RegistrationLauncherTest, TheOldAnswerIsReplacedByTheHelpersAnswer) {
             "<OXInstallManager_ClientSetup operationType=\"1\"/>");
 }
 
+TEST_F(RegistrationLauncherTest, EachOperationRemovesOnlyItsOwnOldAnswer) {
+  struct Case {
+    int operation;
+    std::string removed;
+    std::string kept;
+  } cases[] = {{1, ConfigCheckOut(), RegistrationOut()}, {35, RegistrationOut(), ConfigCheckOut()}};
+  for (const Case& c : cases) {
+    helper->Reset();
+    ASSERT_TRUE(oxtest::WriteFile(c.removed, "old answer"));
+    ASSERT_TRUE(oxtest::WriteFile(c.kept, "old answer"));
+    RequestParts p;
+    p.operation = c.operation;
+    p.authCode = "code";
+    ASSERT_TRUE(Launch(p));
+    Ran();  // the helper writes no answer here
+    struct stat info {};
+    EXPECT_NE(0, ::stat(c.removed.c_str(), &info)) << c.operation << ": " << c.removed;
+    EXPECT_EQ(oxtest::ReadFile(c.kept), "old answer") << c.operation << ": " << c.kept;
+  }
+}
+
 TEST_F(RegistrationLauncherTest, AnOutputThatCannotBeDeletedIsLoggedAndTheLaunchGoesOn) {
   ASSERT_EQ(0, ::mkdir(RegistrationOut().c_str(), 0755));
   RequestParts p;

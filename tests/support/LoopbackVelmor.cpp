@@ -1,6 +1,7 @@
 #include "tests/support/LoopbackVelmor.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -68,13 +69,13 @@ int AcceptWithin(int listenFd, int timeoutMs) {
   return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-bool SendStatus(SocketStream& stream, int32_t code, const std::string& text) {
+bool SendStatus(ByteStream& stream, int32_t code, const std::string& text) {
   return WriteFrame(stream, kMsgStatus, EncodeStatus(code, text), Deadline(kFrameWaitMs)) ==
          kSessionOk;
 }
 
 // Reads data frames up to the end frame; false when the stream broke.
-bool ReadFileData(SocketStream& stream, uint64_t limit, std::string* content, bool* tooLarge) {
+bool ReadFileData(ByteStream& stream, uint64_t limit, std::string* content, bool* tooLarge) {
   *tooLarge = false;
   for (;;) {
     FrameHeader header;
@@ -120,6 +121,18 @@ LoopbackVelmor::~LoopbackVelmor() { Stop(); }
 
 bool LoopbackVelmor::Start() {
   if (listenFd_ >= 0) return true;
+  if (!options_.security.plainTcp) {
+    const TestAuthority& authority = TestAuthority::Get();
+    const PeerSecurity& security = options_.security;
+    oxnet::TlsFiles files;
+    files.trustAnchor = security.anchorFile.empty() ? authority.anchorFile : security.anchorFile;
+    bool own = !security.identity.certificateFile.empty();
+    files.certificate = own ? security.identity.certificateFile : authority.velmor.certificateFile;
+    files.privateKey = own ? security.identity.privateKeyFile : authority.velmor.privateKeyFile;
+    std::string why;
+    tls_ = oxnet::LoadTlsContext(files, &why);
+    if (tls_ == nullptr) return false;
+  }
   listenFd_ = BindLoopback(options_.family, 0, true, &port_);
   if (listenFd_ < 0) return false;
   thread_ = std::thread([this] { Run(); });
@@ -195,6 +208,11 @@ int LoopbackVelmor::Disconnects() const {
   return disconnects_;
 }
 
+int LoopbackVelmor::HandshakeFailures() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handshakeFailures_;
+}
+
 void LoopbackVelmor::Run() {
   int64_t idleUntil = Deadline(options_.idleSeconds * 1000);
   for (;;) {
@@ -211,9 +229,20 @@ void LoopbackVelmor::Run() {
       activeFd_ = fd;
       if (stopping_) ::shutdown(fd, SHUT_RDWR);
     }
-    {
+    if (tls_ == nullptr) {
       SocketStream stream(fd);
       Serve(stream);
+    } else {
+      oxnet::TlsStream stream(std::unique_ptr<SocketStream>(new SocketStream(fd)), tls_,
+                              oxnet::TlsRole::Server, "", "the loopback Velmor's client");
+      if (stream.Handshake(Deadline(options_.security.handshakeTimeoutMs))) {
+        Serve(stream);
+      } else {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++handshakeFailures_;
+      }
+    }
+    {
       std::lock_guard<std::mutex> lock(mutex_);
       activeFd_ = -1;
     }
@@ -221,7 +250,7 @@ void LoopbackVelmor::Run() {
   }
 }
 
-void LoopbackVelmor::Serve(SocketStream& stream) {
+void LoopbackVelmor::Serve(ByteStream& stream) {
   while (stream.IsOpen()) {
     FrameHeader header;
     std::string payload;
@@ -322,7 +351,7 @@ bool LoopbackVelmor::ScriptedQueryReply(const std::string& xml, VelmorReply* rep
   return true;
 }
 
-bool LoopbackVelmor::ServeJobRequest(SocketStream& stream, const std::string& xml) {
+bool LoopbackVelmor::ServeJobRequest(ByteStream& stream, const std::string& xml) {
   bool accepted = false;
   std::string refusal;
   {
@@ -335,7 +364,7 @@ bool LoopbackVelmor::ServeJobRequest(SocketStream& stream, const std::string& xm
                   : SendStatus(stream, static_cast<int32_t>(kSessionErrPeerFailed), refusal);
 }
 
-bool LoopbackVelmor::Reply(SocketStream& stream, const VelmorReply& reply) {
+bool LoopbackVelmor::Reply(ByteStream& stream, const VelmorReply& reply) {
   unsigned char header[kFrameHeaderSize];
   switch (reply.kind) {
     case VelmorReply::Kind::Answer:
@@ -379,7 +408,7 @@ bool LoopbackVelmor::Reply(SocketStream& stream, const VelmorReply& reply) {
   return false;
 }
 
-bool LoopbackVelmor::ReceiveFile(SocketStream& stream, const std::string& recordPayload) {
+bool LoopbackVelmor::ReceiveFile(ByteStream& stream, const std::string& recordPayload) {
   FileRecord record;
   if (!DecodeFileRecord(recordPayload, &record)) return false;
   std::string content;
@@ -396,9 +425,34 @@ bool LoopbackVelmor::ReceiveFile(SocketStream& stream, const std::string& record
                   : SendStatus(stream, static_cast<int32_t>(kSessionErrPeerFailed), "not stored");
 }
 
-bool VelmorPusher::Connect(LoopbackFamily family, int port, int timeoutMs) {
-  stream_ = ConnectTcp(LoopbackAddress(family), port, Deadline(timeoutMs), nullptr, nullptr);
-  return stream_ != nullptr;
+bool VelmorPusher::Connect(LoopbackFamily family, int port, int timeoutMs,
+                           const PeerSecurity& security) {
+  stream_.reset();
+  pump_.reset();
+  auto tcp = ConnectTcp(LoopbackAddress(family), port, Deadline(timeoutMs), nullptr, nullptr);
+  if (tcp == nullptr || security.plainTcp) {
+    stream_ = std::move(tcp);
+    return stream_ != nullptr;
+  }
+  const TestAuthority& authority = TestAuthority::Get();
+  TlsPump::Settings settings;
+  settings.anchorFile = security.anchorFile.empty() ? authority.anchorFile : security.anchorFile;
+  if (!security.noCertificate) {
+    bool own = !security.identity.certificateFile.empty();
+    settings.certificateFile =
+        own ? security.identity.certificateFile : authority.velmor.certificateFile;
+    settings.privateKeyFile =
+        own ? security.identity.privateKeyFile : authority.velmor.privateKeyFile;
+  }
+  settings.handshakeTimeoutMs = security.handshakeTimeoutMs;
+  int tcpFd = ::fcntl(tcp->fd(), F_DUPFD_CLOEXEC, 0);
+  tcp.reset();
+  if (tcpFd < 0) return false;
+  int localFd = -1;
+  pump_ = TlsPump::Start(tcpFd, settings, &localFd);
+  if (pump_ == nullptr) return false;
+  stream_.reset(new SocketStream(localFd));
+  return true;
 }
 
 bool VelmorPusher::SendFrame(uint64_t type, const std::string& payload) {

@@ -10,6 +10,11 @@
 // VelmorPusher is the other direction: a connection the Velmor opens to this
 // machine to push requests, read the replies, disconnect and serve file
 // transfers. LoopbackAcceptor gives the accepting side of such a connection.
+//
+// Both speak TLS 1.3 by default, with the test authority's Velmor identity
+// (TestAuthority.h): the Velmor requires a client certificate from the
+// authority; the pusher presents its certificate and checks this machine's
+// against the authority. PeerSecurity changes that for one test.
 #pragma once
 
 #include <condition_variable>
@@ -24,9 +29,21 @@
 #include <vector>
 
 #include "platform/net/SessionFrame.h"
+#include "platform/net/SessionTls.h"
 #include "platform/net/SocketStream.h"
+#include "tests/support/TestAuthority.h"
+#include "tests/support/TlsPump.h"
 
 namespace oxtest {
+
+// How a test peer secures its connections.
+struct PeerSecurity {
+  bool plainTcp = false;       // the session without TLS
+  bool noCertificate = false;  // TLS, but no certificate presented (pusher)
+  std::string anchorFile;      // empty: the test authority's anchor
+  TlsIdentity identity;        // empty: the test authority's Velmor identity
+  int handshakeTimeoutMs = 10000;
+};
 
 enum class LoopbackFamily { IPv4, IPv6 };
 
@@ -91,6 +108,7 @@ class LoopbackVelmor {
     LoopbackFamily family = LoopbackFamily::IPv4;
     int idleSeconds = 20;
     int maxConnections = 64;
+    PeerSecurity security;
   };
 
   LoopbackVelmor();
@@ -100,7 +118,7 @@ class LoopbackVelmor {
   LoopbackVelmor& operator=(const LoopbackVelmor&) = delete;
 
   // Binds a free port and starts serving; false when the family has no
-  // loopback address here.
+  // loopback address here or the TLS files cannot be loaded.
   bool Start();
   // Stops serving and closes every socket (idempotent).
   void Stop();
@@ -133,16 +151,18 @@ class LoopbackVelmor {
   std::vector<oxnet::AttachRequest> Attaches() const;
   int Connections() const;
   int Disconnects() const;
+  // Connections whose TLS handshake failed (nothing was read from them).
+  int HandshakeFailures() const;
 
  private:
   void Run();
-  void Serve(oxnet::SocketStream& stream);
-  bool Reply(oxnet::SocketStream& stream, const VelmorReply& reply);
-  bool ReceiveFile(oxnet::SocketStream& stream, const std::string& recordPayload);
+  void Serve(oxnet::ByteStream& stream);
+  bool Reply(oxnet::ByteStream& stream, const VelmorReply& reply);
+  bool ReceiveFile(oxnet::ByteStream& stream, const std::string& recordPayload);
   bool WaitStopped(int ms);
   // With the lock held: the scripted reply for a SIM query, if any.
   bool ScriptedQueryReply(const std::string& xml, VelmorReply* reply);
-  bool ServeJobRequest(oxnet::SocketStream& stream, const std::string& xml);
+  bool ServeJobRequest(oxnet::ByteStream& stream, const std::string& xml);
 
   Options options_;
   int listenFd_ = -1;
@@ -161,6 +181,8 @@ class LoopbackVelmor {
   std::vector<oxnet::AttachRequest> attaches_;
   int connections_ = 0;
   int disconnects_ = 0;
+  int handshakeFailures_ = 0;
+  std::shared_ptr<oxnet::TlsContext> tls_;
   std::map<int, VelmorReply> queryReplies_;
   std::vector<int> queryTypes_;
   bool jobRequestsAccepted_ = true;
@@ -172,8 +194,11 @@ class LoopbackVelmor {
 class VelmorPusher {
  public:
   VelmorPusher() = default;
-  // Connects to a loopback address (any other host is refused).
-  bool Connect(LoopbackFamily family, int port, int timeoutMs);
+  // Connects to a loopback address (any other host is refused). Over TLS
+  // the handshake runs on a thread of its own (TlsPump.h), so this returns
+  // once the TCP connection stands.
+  bool Connect(LoopbackFamily family, int port, int timeoutMs,
+               const PeerSecurity& security = PeerSecurity());
 
   bool SendFrame(uint64_t type, const std::string& payload);
   // Any bytes, for hostile peers.
@@ -196,6 +221,7 @@ class VelmorPusher {
   bool IsOpen() const { return stream_ != nullptr && stream_->IsOpen(); }
 
  private:
+  std::unique_ptr<TlsPump> pump_;
   std::unique_ptr<oxnet::SocketStream> stream_;
 };
 

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 
+#include "platform/net/SessionSettings.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/OxClock.h"
+#include "tests/support/TestAuthority.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace oxtest {
@@ -36,6 +38,7 @@ TestInstance::TestInstance(const Options& options)
       logDir(MadeFolder(base + "/log")),
       transferDir(MadeFolder(base + "/xfer")),
       keyFile(home + "/password.key"),
+      tlsDir(home + "/" + oxnet::kTlsFolder),
       virtualTime_(options.virtualTime) {
   EXPECT_FALSE(base.empty()) << "no temporary folder for the test instance";
   SetEnv("OX_REGISTRY_ROOT", registryRoot);
@@ -45,6 +48,11 @@ TestInstance::TestInstance(const Options& options)
   OXPI_Focus::setFocus(options.focus ? instance.c_str() : "");
   if (options.registerHome) SetText("Base", "dBASEHOME", home);
   if (options.registerTransferDir) SetText("Session", "dFILEXFERDIR", transferDir);
+  if (options.installTlsFiles) {
+    const TestAuthority& authority = TestAuthority::Get();
+    EXPECT_TRUE(InstallTlsFiles(tlsDir, authority.anchorFile, authority.client))
+        << "the session TLS files of the test instance";
+  }
   if (virtualTime_) {
     oxclock::UseVirtualTime(true);
     oxclock::ResetSleepStatistics();

@@ -1,7 +1,9 @@
 // The one builder of a product instance for a test.
 //
 // A TestInstance makes a folder of its own holding the instance's registry
-// root, home, log and file-transfer folders and its password key file, points
+// root, home, log and file-transfer folders, its password key file and its
+// session TLS files (the test authority's anchor and client identity, at the
+// default places below the home: home/Certificates), points
 // the environment the library reads at them, moves the process focus to the
 // instance and, unless told not to, switches to virtual time. Its destructor
 // puts the environment, the focus and the clock back as they were, so tests
@@ -27,6 +29,8 @@ class TestInstance {
     bool registerHome = true;
     // "Session"/"dFILEXFERDIR" names the file-transfer folder.
     bool registerTransferDir = false;
+    // The session TLS files are installed in tlsDir.
+    bool installTlsFiles = true;
   };
 
   TestInstance();
@@ -56,6 +60,7 @@ class TestInstance {
   const std::string logDir;        // OX_LOG_DIR
   const std::string transferDir;   // the file-transfer folder
   const std::string keyFile;       // OX_KEY_FILE (made on first use)
+  const std::string tlsDir;        // the session TLS files (home/Certificates)
 
  private:
   bool virtualTime_;

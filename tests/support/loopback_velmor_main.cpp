@@ -3,11 +3,15 @@
 //   loopback_velmor [--ipv6] [--idle-seconds N] [--max-connections N]
 //                   [--answer-file FILE | --status CODE] [--refuse-attach]
 //                   [--port-file FILE]
+//                   (--trust-anchor FILE --certificate FILE --private-key FILE
+//                    | --plain-tcp)
 //
 // Listens on 127.0.0.1 (or ::1) at a free port, prints "port N" (and writes
 // N to the port file), answers every request with the XML of FILE or with a
 // failure status CODE, and exits after N idle seconds (default 10) or N
-// connections (default 16).
+// connections (default 16). It speaks TLS with the certificate and key
+// given (scripts/make-test-authority.sh makes them) and requires clients to
+// present a certificate from the trust anchor; --plain-tcp runs without TLS.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,7 @@ int main(int argc, char** argv) {
   std::string answerFile, portFile;
   long status = 0;
   bool refuseAttach = false;
+  oxtest::PeerSecurity& security = options.security;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -40,13 +45,30 @@ int main(int argc, char** argv) {
       refuseAttach = true;
     } else if (arg == "--port-file" && hasValue) {
       portFile = argv[++i];
+    } else if (arg == "--trust-anchor" && hasValue) {
+      security.anchorFile = argv[++i];
+    } else if (arg == "--certificate" && hasValue) {
+      security.identity.certificateFile = argv[++i];
+    } else if (arg == "--private-key" && hasValue) {
+      security.identity.privateKeyFile = argv[++i];
+    } else if (arg == "--plain-tcp") {
+      security.plainTcp = true;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--ipv6] [--idle-seconds N] [--max-connections N] "
-                   "[--answer-file FILE | --status CODE] [--refuse-attach] [--port-file FILE]\n",
+                   "[--answer-file FILE | --status CODE] [--refuse-attach] [--port-file FILE] "
+                   "(--trust-anchor FILE --certificate FILE --private-key FILE | --plain-tcp)\n",
                    argv[0]);
       return 2;
     }
+  }
+  if (!security.plainTcp &&
+      (security.anchorFile.empty() || security.identity.certificateFile.empty() ||
+       security.identity.privateKeyFile.empty())) {
+    std::fprintf(stderr,
+                 "%s: give --trust-anchor, --certificate and --private-key, or --plain-tcp\n",
+                 argv[0]);
+    return 2;
   }
   if (options.idleSeconds < 1 || options.idleSeconds > 3600) options.idleSeconds = 10;
   if (options.maxConnections < 1 || options.maxConnections > 1000) options.maxConnections = 16;
@@ -60,7 +82,8 @@ int main(int argc, char** argv) {
   });
   velmor.SetAttachAccepted(!refuseAttach);
   if (!velmor.Start()) {
-    std::fprintf(stderr, "cannot listen on %s\n", oxtest::LoopbackAddress(options.family));
+    std::fprintf(stderr, "cannot listen on %s or load the TLS files\n",
+                 oxtest::LoopbackAddress(options.family));
     return 1;
   }
   std::printf("port %d\n", velmor.port());

@@ -1,6 +1,7 @@
 // A temporary product instance for session tests: its own registry root,
-// focus "Instance001", a file-transfer directory, and shortened session
-// time-outs (restored afterwards).
+// focus "Instance001", a file-transfer directory, the test authority's TLS
+// files (so every session runs over TLS), and shortened session time-outs
+// (restored afterwards).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "platform/sys/OxProcess.h"
 #include "tests/requests/transport/TransportTestInstance.h"
+#include "tests/support/TestAuthority.h"
 
 namespace oxtest {
 namespace {
@@ -18,6 +19,11 @@ TEST_F(MainJobTest, SeededClientIsDescribedSentAndAnswered) {
   velmor->QueueReply(VelmorReply::AnswerWith(kGoodAnswer));
   MakeDirectory(root + "/home");
   MakeDirectory(root + "/home/xfer");
+  // The seeded home is home/Base; its session TLS files lie below it.
+  MakeDirectory(root + "/home/Base");
+  const TestAuthority& authority = TestAuthority::Get();
+  ASSERT_TRUE(
+      InstallTlsFiles(root + "/home/Base/Certificates", authority.anchorFile, authority.client));
   ::unsetenv("OX_LOG_DIR");  // the program's log folder comes from the seeded registry
   ::setenv("OX_KEY_FILE", (root + "/key/password.key").c_str(), 1);
   std::string output, errors;

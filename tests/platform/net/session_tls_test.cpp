@@ -1,0 +1,390 @@
+// The TLS layer of the session, both roles, against the test authority.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "message/messages/FieldAccess.h"
+#include "message/messages/InstallMessages.h"
+#include "platform/net/OXInstallNetwork.h"
+#include "platform/net/SessionErrors.h"
+#include "platform/net/SessionFrame.h"
+#include "platform/net/SessionSettings.h"
+#include "platform/net/SessionTls.h"
+#include "platform/sys/OxProcess.h"
+#include "tests/platform/net/SessionTestInstance.h"
+#include "tests/support/LoopbackVelmor.h"
+#include "tests/support/TestAuthority.h"
+
+namespace {
+
+using OXInstallManager::ClientSetup;
+using oxtest::LoopbackFamily;
+using oxtest::LoopbackVelmor;
+using oxtest::PeerSecurity;
+using oxtest::TestAuthority;
+using oxtest::VelmorPusher;
+using oxtest::VelmorReply;
+
+constexpr int kWaitMs = 5000;
+
+std::string RequestXml() {
+  ClientSetup request;
+  oxmsg::SetInt(request, ClientSetup::operationType, 16);
+  std::string xml;
+  EXPECT_EQ(0, request.serialize(xml, false));
+  return xml;
+}
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since)
+      .count();
+}
+
+class SessionTlsTest : public oxtest::SessionTestInstance {
+ protected:
+  const TestAuthority& authority = TestAuthority::Get();
+
+  std::string InstallLog() const { return oxtest::ReadFile(root + "/log/OxInstallClient.log"); }
+  std::string TlsDir() const { return root + "/home/" + oxnet::kTlsFolder; }
+  std::string KeyFile() const { return TlsDir() + "/" + oxnet::kPrivateKeyFileName; }
+
+  // A Velmor with the given security; the registry's port points at it.
+  void StartVelmor(const PeerSecurity& security = PeerSecurity(),
+                   LoopbackFamily family = LoopbackFamily::IPv4) {
+    LoopbackVelmor::Options options;
+    options.family = family;
+    options.security = security;
+    velmor.reset(new LoopbackVelmor(options));
+    ASSERT_TRUE(velmor->Start());
+    SetRegistryNumber("Session", "nOXDPORT", static_cast<unsigned long>(velmor->port()));
+    velmor->SetAnswerer(
+        [](const oxtest::VelmorRequest& request) { return VelmorReply::AnswerWith(request.xml); });
+  }
+
+  // One install-request exchange with the Velmor at host; its result.
+  int Exchange(const std::string& host, OXInstallNetwork** keep = nullptr) {
+    info.hostName = host;
+    session.reset(new OXInstallNetwork(&info, 0));
+    ClientSetup request;
+    oxmsg::SetInt(request, ClientSetup::operationType, 16);
+    ClientSetup* answer = nullptr;
+    int result = session->SendAndReceiveXMLObject(&request, answer, 0x085FA552);
+    delete answer;
+    if (keep != nullptr) *keep = session.get();
+    return result;
+  }
+
+  // The pushed connection of a Velmor with `security`, served here.
+  void Push(const PeerSecurity& security) {
+    pusher = VelmorPusher();
+    acceptor.reset(new oxtest::LoopbackAcceptor());
+    ASSERT_TRUE(acceptor->Start(LoopbackFamily::IPv4));
+    ASSERT_TRUE(pusher.Connect(LoopbackFamily::IPv4, acceptor->port(), kWaitMs, security));
+    int fd = acceptor->Accept(kWaitMs);
+    ASSERT_GE(fd, 0);
+    connection.reset(COxNetwork::FromAcceptedSocket(fd));
+    server.reset(new OXInstallNetwork(connection.get(), 0));
+  }
+
+  // Receives one pushed message; its result.
+  int Receive() {
+    CNMessageBase* message = nullptr;
+    oxsDatabuf_v2* buffer = nullptr;
+    unsigned long type = 0;
+    int result = server->ReceiveMessageAndWait(message, buffer, type);
+    received.reset(message);
+    raw.reset(buffer);
+    return result;
+  }
+
+  std::unique_ptr<LoopbackVelmor> velmor;
+  OXInstallConnectionInfo info;
+  std::unique_ptr<OXInstallNetwork> session;
+  std::unique_ptr<oxtest::LoopbackAcceptor> acceptor;
+  VelmorPusher pusher;
+  std::unique_ptr<COxNetwork> connection;
+  std::unique_ptr<OXInstallNetwork> server;
+  std::unique_ptr<CNMessageBase> received;
+  std::unique_ptr<oxsDatabuf_v2> raw;
+};
+
+// --- this machine connects ------------------------------------------------
+
+TEST_F(SessionTlsTest, VelmorIsVerifiedByAddressOrNameOfEitherFamily) {
+  struct Case {
+    LoopbackFamily family;
+    const char* host;
+  };
+  for (const Case& c :
+       {Case{LoopbackFamily::IPv4, "127.0.0.1"}, Case{LoopbackFamily::IPv4, "localhost"},
+        Case{LoopbackFamily::IPv6, "::1"}}) {
+    SCOPED_TRACE(c.host);
+    if (!oxtest::LoopbackAvailable(c.family)) continue;
+    StartVelmor(PeerSecurity(), c.family);
+    EXPECT_EQ(0, Exchange(c.host)) << InstallLog();
+    EXPECT_EQ(1u, velmor->Requests().size());
+    EXPECT_EQ(0, velmor->HandshakeFailures());
+  }
+}
+
+TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
+  struct Case {
+    const char* what;
+    oxtest::TlsIdentity identity;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"another authority", authority.foreign, "unknown authority"},
+      {"wrong name", authority.wrongName,
+       "wrong name: the peer's certificate does not name 127.0.0.1"},
+      {"expired", authority.expired, "expired"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeerSecurity security;
+    security.identity = c.identity;
+    StartVelmor(security);
+    OXInstallNetwork* used = nullptr;
+    EXPECT_EQ(-1, Exchange("127.0.0.1", &used));
+    EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), used->GetLastOXSessionError());
+    EXPECT_TRUE(velmor->Requests().empty());
+    EXPECT_NE(std::string::npos, InstallLog().find(c.reason)) << InstallLog();
+  }
+}
+
+TEST_F(SessionTlsTest, NoKeyMaterialReachesTheLog) {
+  PeerSecurity security;
+  security.identity = authority.expired;
+  StartVelmor(security);
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  std::string log = InstallLog();
+  EXPECT_NE(std::string::npos, log.find("TLS session with Velmor 127.0.0.1 port")) << log;
+  EXPECT_EQ(std::string::npos, log.find("PRIVATE KEY"));
+  EXPECT_EQ(std::string::npos, log.find("BEGIN"));
+}
+
+TEST_F(SessionTlsTest, VelmorRefusingThisMachinesCertificateRefusesTheAttach) {
+  ASSERT_TRUE(oxtest::InstallTlsFiles(TlsDir(), authority.anchorFile, authority.foreign));
+  StartVelmor();
+  oxsExecuteRemoteDllType block;
+  std::memset(&block, 0, sizeof block);
+  std::strcpy(block.library, "sLNSIMSERVER");
+  COxNetwork attaching;
+  bool closed = false;
+  CRyError result = attaching.Attach_RemoteDLL("127.0.0.1", block, "client7", -1, closed);
+  EXPECT_EQ(oxnet::kSessionErrAttachRefused, oxnet::SessionCodeOf(result));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(velmor->Attaches().empty());
+  EXPECT_NE(std::string::npos, InstallLog().find("the peer refused this side's certificate"))
+      << InstallLog();
+
+  // An ordinary exchange: the Velmor is not reachable.
+  OXInstallNetwork* used = nullptr;
+  EXPECT_EQ(-1, Exchange("127.0.0.1", &used));
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), used->GetLastOXSessionError());
+  EXPECT_TRUE(velmor->Requests().empty());
+  // The Velmor counts its refusals once the connections are gone.
+  for (int i = 0; i < 200 && velmor->HandshakeFailures() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(2, velmor->HandshakeFailures());
+}
+
+TEST_F(SessionTlsTest, PlainAndTlsDoNotMeetUnlessBothArePlainByTheSetting) {
+  PeerSecurity plain;
+  plain.plainTcp = true;
+  StartVelmor(plain);
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), session->GetLastOXSessionError());
+  EXPECT_TRUE(velmor->Requests().empty());
+  EXPECT_NE(std::string::npos, InstallLog().find("\"Session\"/\"nAllowPlainTcp\"")) << InstallLog();
+
+  SetRegistryNumber("Session", "nAllowPlainTcp", 1);
+  EXPECT_EQ(0, Exchange("127.0.0.1"));
+  EXPECT_EQ(1u, velmor->Requests().size());
+
+  // This machine plain, the Velmor on TLS: no session either.
+  StartVelmor();
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_TRUE(velmor->Requests().empty());
+}
+
+TEST_F(SessionTlsTest, StalledHandshakeEndsAtTheTimeout) {
+  // Accepted by the kernel, never answered.
+  oxtest::LoopbackAcceptor silent;
+  ASSERT_TRUE(silent.Start(LoopbackFamily::IPv4));
+  COxNetwork connecting;
+  auto started = std::chrono::steady_clock::now();
+  CRyError result = connecting.Connect("127.0.0.1", silent.port(), 30);  // 300 ms here
+  int64_t elapsed = ElapsedMs(started);
+  EXPECT_EQ(oxnet::kSessionErrConnect, oxnet::SessionCodeOf(result));
+  EXPECT_GE(elapsed, 250);
+  EXPECT_LT(elapsed, 2500);
+  EXPECT_NE(std::string::npos, InstallLog().find("the TLS handshake timed out")) << InstallLog();
+}
+
+// --- the instance's files ---------------------------------------------------
+
+TEST_F(SessionTlsTest, FilesThatAreMissingOrOpenToOthersAreRefusedForBothRoles) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int mode;  // -1: removed
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"key readable by the group", KeyFile(), 0640, "mode 0640 is open to others"},
+      {"key readable by all", KeyFile(), 0604, "mode 0604 is open to others"},
+      {"anchor writable by all", TlsDir() + "/" + oxnet::kTrustAnchorFileName, 0666,
+       "lets others write it"},
+      {"certificate writable by the group", TlsDir() + "/" + oxnet::kCertificateFileName, 0664,
+       "lets others write it"},
+      {"missing anchor", TlsDir() + "/" + oxnet::kTrustAnchorFileName, -1,
+       "No such file or directory"},
+  };
+  StartVelmor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(oxtest::InstallTlsFiles(TlsDir(), authority.anchorFile, authority.client));
+    if (c.mode < 0) {
+      ASSERT_EQ(0, ::unlink(c.file.c_str()));
+    } else {
+      ASSERT_EQ(0, ::chmod(c.file.c_str(), static_cast<mode_t>(c.mode)));
+    }
+    int connectionsBefore = velmor->Connections();
+    EXPECT_EQ(-1, Exchange("127.0.0.1"));
+    EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), session->GetLastOXSessionError());
+    EXPECT_EQ(connectionsBefore, velmor->Connections());  // refused before connecting
+
+    // The same files refuse a pushed connection before anything is read
+    // (the pusher may already see it closed).
+    Push(PeerSecurity());
+    pusher.SendRequest(RequestXml());
+    EXPECT_NE(0, Receive());
+    EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+              server->GetLastOXSessionError());
+    EXPECT_EQ(nullptr, received);
+
+    std::string log = InstallLog();
+    EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
+    EXPECT_NE(std::string::npos, log.find("\"Session\"/\"nAllowPlainTcp\"")) << log;
+  }
+}
+
+TEST_F(SessionTlsTest, SettingsNameFilesElsewhere) {
+  const std::string elsewhere = root + "/elsewhere";
+  ASSERT_TRUE(oxtest::InstallTlsFiles(elsewhere, authority.anchorFile, authority.client));
+  oxtest::RemoveTree(TlsDir());
+  SetRegistryString("Session", "sTlsTrustAnchorFile",
+                    elsewhere + "/" + oxnet::kTrustAnchorFileName);
+  SetRegistryString("Session", "sTlsCertificateFile",
+                    elsewhere + "/" + oxnet::kCertificateFileName);
+  SetRegistryString("Session", "sTlsPrivateKeyFile", elsewhere + "/" + oxnet::kPrivateKeyFileName);
+  StartVelmor();
+  EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+}
+
+TEST_F(SessionTlsTest, AuthorityMadeByTheScriptCarriesASession) {
+  std::string output, errors;
+  if (OxProcess::system(std::vector<std::string>{"openssl", "version"}, &output, &errors) != 0)
+    GTEST_SKIP() << "no openssl program";
+  const std::string script = std::string(OX_TEST_SOURCE_DIR) + "/../scripts/make-test-authority.sh";
+  oxtest::RemoveTree(TlsDir());
+  ASSERT_EQ(
+      0, OxProcess::system(std::vector<std::string>{"bash", script, root + "/authority", TlsDir()},
+                           &output, &errors))
+      << output << errors;
+  struct stat st;
+  ASSERT_EQ(0, ::stat(KeyFile().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  PeerSecurity security;
+  security.anchorFile = root + "/authority/authority.pem";
+  security.identity = {root + "/authority/velmor.pem", root + "/authority/velmor-key.pem"};
+  StartVelmor(security);
+  EXPECT_EQ(0, Exchange("localhost")) << InstallLog();
+  EXPECT_EQ(1u, velmor->Requests().size());
+}
+
+// --- the Velmor connects to this machine -------------------------------------
+
+TEST_F(SessionTlsTest, PushedRequestAndReplyTravelOverTls) {
+  Push(PeerSecurity());
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  ASSERT_EQ(0, Receive()) << InstallLog();
+  ASSERT_NE(nullptr, dynamic_cast<ClientSetup*>(received.get()));
+  ClientSetup reply;
+  oxmsg::SetInt(reply, ClientSetup::operationType, 17);
+  ASSERT_EQ(0, server->SendMessage(reply, nullptr, 0));
+  std::string xml;
+  ASSERT_TRUE(pusher.ReadAnswer(&xml, kWaitMs));
+  EXPECT_NE(std::string::npos, xml.find("operationType=\"17\"")) << xml;
+}
+
+TEST_F(SessionTlsTest, PusherWithoutAnAcceptedCertificateIsRefusedBeforeAnyRequestIsRead) {
+  struct Case {
+    const char* what;
+    PeerSecurity security;
+    const char* reason;
+  };
+  std::vector<Case> cases(6);
+  cases[0] = {"no certificate", PeerSecurity(), "the peer sent no certificate"};
+  cases[0].security.noCertificate = true;
+  cases[1] = {"another authority", PeerSecurity(), "unknown authority"};
+  cases[1].security.identity = authority.foreign;
+  cases[2] = {"expired", PeerSecurity(), "expired"};
+  cases[2].security.identity = authority.expired;
+  cases[3] = {"plain TCP", PeerSecurity(), "speaks the session without TLS"};
+  cases[3].security.plainTcp = true;
+  cases[4] = {"plain TCP, setting named", PeerSecurity(), "\"Session\"/\"nAllowPlainTcp\" is 1"};
+  cases[4].security.plainTcp = true;
+  cases[5] = {"certificate above the size bound", PeerSecurity(), "excessive message size"};
+  cases[5].security.identity = authority.oversized;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Push(c.security);
+    ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+    EXPECT_EQ(-1, Receive());
+    EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+              server->GetLastOXSessionError());
+    EXPECT_EQ(nullptr, received);
+    EXPECT_EQ(nullptr, raw);
+    EXPECT_FALSE(connection->IsConnected());
+    uint64_t type = 0;
+    std::string payload;
+    EXPECT_FALSE(pusher.ReadFrame(&type, &payload, kWaitMs));  // nothing answered, closed
+    EXPECT_NE(std::string::npos, InstallLog().find(c.reason)) << InstallLog();
+  }
+}
+
+TEST_F(SessionTlsTest, TlsPusherAgainstAPlainReceiverIsNotASession) {
+  SetRegistryNumber("Session", "nAllowPlainTcp", 1);
+  Push(PeerSecurity());
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  EXPECT_EQ(-1, Receive());
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrProtocol), server->GetLastOXSessionError());
+  EXPECT_EQ(nullptr, received);
+}
+
+TEST_F(SessionTlsTest, StalledPushedHandshakeEndsAtTheTimeout) {
+  PeerSecurity plain;
+  plain.plainTcp = true;  // connects, and says nothing at all
+  Push(plain);
+  server->SetTimeoutVal(30);  // 300 ms here
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, Receive());
+  int64_t elapsed = ElapsedMs(started);
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+            server->GetLastOXSessionError());
+  EXPECT_GE(elapsed, 250);
+  EXPECT_LT(elapsed, 2500);
+  EXPECT_NE(std::string::npos, InstallLog().find("the TLS handshake timed out")) << InstallLog();
+}
+
+}  // namespace
