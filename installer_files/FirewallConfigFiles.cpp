@@ -55,26 +55,6 @@ bool ReadBaseDirectory(OXSimLog& log, const char* label, std::string* directory)
   return true;
 }
 
-// An exclusive lock on a folder, held while the object lives (none when the
-// folder cannot be opened: the write that follows then fails on its own).
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder)
-      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_;
-};
-
 bool UpdateFiles(const std::string& block) {
   OXSimLog log(kLogModule);
   std::string base;
@@ -89,7 +69,7 @@ bool UpdateFiles(const std::string& block) {
   }
 
   {
-    FolderLock lock(base);
+    oxfile::FolderLock lock(base);
     // The open for appending makes a missing file and fails, as the append
     // would, when the folder is missing or the file cannot be written to.
     const int fd =

@@ -109,6 +109,15 @@ class OX_API OXInstallClient {
   // loader's result). True when it was loaded.
   bool getPreimageModeFile();
 
+  // Moves this client to the Velmor that request names (operation 39): the
+  // physical client's packages and updates go into the request's first
+  // composition, which is saved as the pre-image request and sent as a
+  // re-registration. The reply (clientSetup) carries the outcome in
+  // SimError.ErrorCode (0 sent, 1 no other Velmor named, -1 failed) with the
+  // reason in ErrorString; a failed move restores the Velmor names found
+  // before. True when the request went out.
+  bool RegisterClientToNewHV(OXInstallManager::ClientSetup* request);
+
   // ---- Applying what the management server says about this client
   // (docs/answer-application.md).
   // Applies a registration answer (null: none could be loaded) to this

@@ -52,6 +52,8 @@ bool OXInstallClient::renameClientName(const char* oldName, const char* newName)
   }
   if (base.back() != '/') base += '/';
 
+  // The same lock as the firewall file updater's: neither loses the other's change.
+  oxfile::FolderLock lock(base);
   for (const char* name : kFirewallFiles) {
     const std::string path = base + name;
     std::string contents;

@@ -2,12 +2,13 @@
 # The main job: builds the library, makes a test authority (the session
 # runs over TLS: the Velmor's certificate and this client's are issued by
 # it, see scripts/make-test-authority.sh), starts a loopback Velmor, seeds a
-# temporary instance (an install description of a fresh client, written and
-# loaded; home and log folders), describes this client
-# from its registry, sends the description to the Velmor and prints the
-# request, the answer and the install log; then stops the Velmor and removes
-# the instance. Only 127.0.0.1 is used. Exit status: the job's (0 when the
-# Velmor answered with error code 0).
+# temporary instance as the installer leaves a pre-imaged client (its
+# pre-image request saved, a registration pending, not yet registered), and
+# lets the auto-registration task tick: the driver runs the registration
+# helper on the pre-image request, the helper sends it to the Velmor, and the
+# answer is applied. Prints the registration state before and after and the
+# install log; then stops the Velmor and removes the instance. Only 127.0.0.1
+# is used. Exit status: the job's (0 when the client ends registered).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,7 +16,7 @@ build=${OX_MAIN_BUILD_DIR:-build-main}
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 # The loopback Velmor is a test-support program, so the tests are configured.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target send_install_request loopback_velmor OxOsInfoPlugin >/dev/null
+cmake --build "$build" -j "$jobs" --target register_preimaged_client registration_helper loopback_velmor OxOsInfoPlugin >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ox-main-job.XXXXXX")
 velmor_pid=
@@ -33,13 +34,16 @@ mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
 # instance's at their default place below its home ("Base"/"dBASEHOME").
 bash scripts/make-test-authority.sh "$work/authority" "$work/home/Base/Certificates" >/dev/null
 
-# What the Velmor answers: success, and its own names.
+# What the Velmor answers the registration: success, and its own names.
 cat > "$work/answer.xml" <<'XML'
 <OXInstallManager_ClientSetup Focus="Instance001"><VelmorInfo><VelmorHostInfo clientName="loopback-velmor" hostName="127.0.0.1"/></VelmorInfo><SimError ErrorCode="0" ErrorString="" errorLevel="0"/></OXInstallManager_ClientSetup>
 XML
 
 # It stops by itself after 60 idle seconds or 4 connections at the latest.
-"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 \
+# It listens at the product's session port 8400, where the driver's tunnel
+# probe looks for the Velmor (directly, as this platform's firewall route
+# does).
+"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 --port 8400 \
   --answer-file "$work/answer.xml" --port-file "$work/port" \
   --trust-anchor "$work/authority/authority.pem" --certificate "$work/authority/velmor.pem" \
   --private-key "$work/authority/velmor-key.pem" >/dev/null &
@@ -49,7 +53,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ ! -s "$work/port" ]; then
-  echo "the loopback Velmor did not start" >&2
+  echo "the loopback Velmor did not start (is port 8400 of 127.0.0.1 taken?)" >&2
   exit 1
 fi
 port=$(tr -d '[:space:]' < "$work/port")
@@ -60,6 +64,7 @@ status=0
 OX_REGISTRY_ROOT="$work/registry" OX_INSTANCE=Instance001 OX_KEY_FILE="$work/key/password.key" \
   OX_PLUGIN_DIR="$build/plugins" OX_DETECT_SCRIPT_PRIMARY="$PWD/platform/scripts/detect" \
   OX_DETECT_SCRIPT_LOCAL="$work/no-local-detect" \
-  "$build/examples/send_install_request" --velmor-host 127.0.0.1 --velmor-port "$port" \
-  --seed-home "$work/home" --seed-log-dir "$work/log" || status=$?
+  "$build/examples/register_preimaged_client" --velmor-host 127.0.0.1 --velmor-port "$port" \
+  --seed-home "$work/home" --seed-log-dir "$work/log" --helper "$build/tests/registration_helper" \
+  || status=$?
 exit "$status"

@@ -10,7 +10,7 @@ namespace {
 
 const char kDefaultFileName[] = "OxInstallClient";
 
-std::string SafeText(const char* text) { return text != nullptr ? text : ""; }
+std::string_view SafeText(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -28,17 +28,22 @@ std::string OXSimLog::LogFilePath() const {
   return folder_ + "/" + oxlog::LogFileName(fileName_, kDefaultFileName);
 }
 
-void OXSimLog::Write(const std::string& label, int level, const std::string& text) const {
+void OXSimLog::Write(std::string_view label, int level, std::string_view text) const {
   if (!oxlog::LevelEnabled(level)) return;
   try {
-    file_->Append(LogFilePath(), oxlog::FormatRecord(module_, label, level, text));
+    // The path is made in a buffer of the thread's, so a line allocates only
+    // its record.
+    thread_local std::string path;
+    path.assign(folder_);
+    path += '/';
+    oxlog::AppendLogFileName(path, fileName_, kDefaultFileName);
+    file_->Append(path, oxlog::FormatRecord(module_, label, level, text));
   } catch (...) {
     // Out of memory while formatting: the line is lost, the caller goes on.
   }
 }
 
-void OXSimLog::WriteFormatted(const std::string& label, int level, const char* format,
-                              va_list args) {
+void OXSimLog::WriteFormatted(std::string_view label, int level, const char* format, va_list args) {
   if (!oxlog::LevelEnabled(level)) return;
   try {
     Write(label, level, oxlog::FormatV(format, args));
@@ -70,17 +75,22 @@ void OXSimLog::LogMessageV(const std::string& label, int level, const char* form
 }
 
 int OXSimLog::LogXML(const std::string& label, const CNMessageBase* message, int level, int flags) {
+  // Rendered once, and only when the line is written or the check is asked
+  // for; masked only for a line that is written.
+  const bool write = (flags & kWriteXml) != 0 && oxlog::LevelEnabled(level);
+  const bool check = (flags & kCheckXml) != 0;
+  int result = message == nullptr ? -1 : 0;
   std::string xml;
-  int result = oxlog::RenderMessage(message, xml);
+  if (result == 0 && (write || check)) result = oxlog::RenderMessage(message, xml);
   std::string masked;
-  if (result == 0 && !oxlog::MaskSecretsInXml(xml, masked)) result = -1;
+  if (result == 0 && write && !oxlog::MaskSecretsInXml(xml, masked)) result = -1;
   if (result != 0) {
     Write(label, 2,
           "The message cannot be rendered as XML (result " + std::to_string(result) +
               "); it is not logged.");
     return result;
   }
-  if ((flags & kWriteXml) != 0) Write(label, level, masked);
+  if (write) Write(label, level, masked);
   return 0;
 }
 
@@ -89,9 +99,9 @@ int OXSimLog::LogXML(const std::string& label, const CNMessageBase& message, int
 }
 
 int OXSimLog::LogXML(const char* label, const CNMessageBase* message, int level, int flags) {
-  return LogXML(SafeText(label), message, level, flags);
+  return LogXML(std::string(SafeText(label)), message, level, flags);
 }
 
 int OXSimLog::LogXML(const char* label, const CNMessageBase& message, int level, int flags) {
-  return LogXML(SafeText(label), &message, level, flags);
+  return LogXML(std::string(SafeText(label)), &message, level, flags);
 }

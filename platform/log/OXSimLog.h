@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/sys/OxExport.h"
@@ -60,8 +61,10 @@ class OX_API OXSimLog {
   static const int kCheckXml = 1;  // render the message, write nothing
   static const int kWriteXml = 2;  // write the rendered, masked message
 
-  // Renders message as XML (the validity check of a request, whatever the
-  // level) and with kWriteXml writes it, secrets masked, at the given level.
+  // With kCheckXml renders message as XML (the validity check of a request,
+  // whatever the level); with kWriteXml writes it, secrets masked, at the
+  // given level. The message is rendered once, and only for a check or a line
+  // that is written (a kWriteXml above the level threshold renders nothing).
   // Returns 0 when the message could be rendered, non-zero when not (a null
   // message, a failed render, or text that is not well-formed XML); nothing is
   // written then but an error line naming the failure.
@@ -74,8 +77,8 @@ class OX_API OXSimLog {
   std::string LogFilePath() const;
 
  private:
-  void Write(const std::string& label, int level, const std::string& text) const;
-  void WriteFormatted(const std::string& label, int level, const char* format, va_list args);
+  void Write(std::string_view label, int level, std::string_view text) const;
+  void WriteFormatted(std::string_view label, int level, const char* format, va_list args);
 
   std::string module_;
   std::string fileName_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace oxlog {
 
@@ -25,8 +26,8 @@ long ThreadId();
 std::string SanitizeText(const std::string& text);
 
 // "<time> <pid> <tid> [<module>] [<label>] <level> <text>\n".
-std::string FormatRecord(const std::string& module, const std::string& label, int level,
-                         const std::string& text);
+std::string FormatRecord(std::string_view module, std::string_view label, int level,
+                         std::string_view text);
 
 // Appends one record to path (created 0640 when missing). False when the file
 // cannot be opened or written; never throws.
@@ -55,5 +56,7 @@ class AppendFile {
 // Basename of a caller-given file name with ".log" appended unless present;
 // fallback when nothing usable remains.
 std::string LogFileName(const std::string& name, const std::string& fallback);
+// The same appended to out (no allocation once out has room).
+void AppendLogFileName(std::string& out, std::string_view name, std::string_view fallback);
 
 }  // namespace oxlog

@@ -200,12 +200,23 @@ const MessageFieldInfo* CNMessageBase::checkField(const char* accessor, int pres
 }
 
 CNMessageBase::Field* CNMessageBase::fieldFor(const MessageFieldInfo* info) {
+  // Room for every field before any reference into them is handed out: made
+  // fields then stay in place while the message lives (see copyFrom).
+  if (fields_.capacity() < info_->fieldCount) fields_.reserve(info_->fieldCount);
+  return fieldForLoad(info, info_->fieldCount);
+}
+
+CNMessageBase::Field* CNMessageBase::fieldForLoad(const MessageFieldInfo* info, size_t expected) {
   const auto index = static_cast<uint16_t>(info - info_->fields);
   for (Field& field : fields_) {
     if (field.index == index) return &field;
   }
-  // Reserving every field at once keeps made fields in place (see copyFrom).
-  if (fields_.capacity() < info_->fieldCount) fields_.reserve(info_->fieldCount);
+  // While a document is read no reference is out yet: room for the fields the
+  // element can set, and for all of them once that is not enough.
+  if (fields_.size() == fields_.capacity()) {
+    fields_.reserve(fields_.capacity() == 0 && expected < info_->fieldCount ? expected
+                                                                            : info_->fieldCount);
+  }
   fields_.emplace_back();
   fields_.back().index = index;
   return &fields_.back();

@@ -126,6 +126,9 @@ class OX_API CNMessageBase {
                                      uint32_t classKey, uint32_t fieldKey, FieldKind kind,
                                      bool checkPresence) const;
   Field* fieldFor(const MessageFieldInfo* info);
+  // For the XML reader, which holds no reference into the fields: room is
+  // made for expected fields first, not for every field of the class.
+  Field* fieldForLoad(const MessageFieldInfo* info, size_t expected);
   const Field* fieldFor(const MessageFieldInfo* info) const;
   bool fieldIsSet(const MessageFieldInfo& info, const Field& field) const;
   MessageListHolder*& listHolder(int presence, int slot, uint32_t classKey, uint32_t fieldKey,

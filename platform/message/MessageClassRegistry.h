@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/message/MessageClassInfo.h"
 
@@ -13,5 +14,30 @@ void Register(const MessageClassInfo* info);
 const MessageClassInfo* Find(int namespaceNumber, int classNumber);
 const MessageClassInfo* FindByKey(uint32_t classKey);
 size_t Count();
+
+// The fields of a class by XML name, built once when the class registers:
+// attributes (scalars) and elements (objects and lists) apart, as XML keeps
+// them. Null when absent.
+class FieldNames {
+ public:
+  explicit FieldNames(const MessageClassInfo* info);
+  const MessageFieldInfo* Attribute(const char* name) const { return Find(attributes_, name); }
+  const MessageFieldInfo* Element(const char* name) const { return Find(elements_, name); }
+
+ private:
+  struct Table {
+    std::vector<uint16_t> slots;  // field position + 1; 0 for a free slot
+    size_t mask = 0;
+  };
+  const MessageFieldInfo* Find(const Table& table, const char* name) const;
+  void Add(Table& table, size_t position);
+
+  const MessageClassInfo* info_;
+  Table attributes_;
+  Table elements_;
+};
+
+// The names table of a registered class (null for one not registered).
+const FieldNames* NamesOf(const MessageClassInfo* info);
 
 }  // namespace MessageClassRegistry

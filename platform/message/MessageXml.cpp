@@ -1,10 +1,12 @@
 // XML reading and writing of messages (layout: docs/message-xml.md).
 
-#include <cstdio>
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/message/CNMessageBase.h"
 #include "platform/message/MessageClassRegistry.h"
@@ -18,8 +20,21 @@ namespace {
 // are written as character references, so that attribute normalisation does
 // not turn them into spaces. The text holds only characters XML can carry
 // (the writer checks every text first).
+bool NeedsAttributeEscape(unsigned char c) {
+  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\t' || c == '\n' || c == '\r';
+}
+
 void AppendEscaped(std::string& out, const std::string& text) {
-  for (char ch : text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    // Runs of bytes that need no escape go in at once.
+    const char* run = p;
+    while (run < end && !NeedsAttributeEscape(static_cast<unsigned char>(*run))) ++run;
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const char ch = *run;
+    p = run + 1;
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '&':
@@ -133,20 +148,6 @@ bool ParseInt64(const char* text, long long* value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
-const MessageFieldInfo* FindFieldByName(const MessageClassInfo* info, const char* name,
-                                        bool wantElement) {
-  if (info == nullptr) return nullptr;
-  for (size_t i = 0; i < info->fieldCount; ++i) {
-    const MessageFieldInfo& f = info->fields[i];
-    const bool isElement = f.kind == FieldKind::Object || f.kind == FieldKind::ObjectList ||
-                           f.kind == FieldKind::TextList;
-    if (isElement == wantElement && f.name[0] == name[0] && std::strcmp(f.name, name) == 0) {
-      return &f;
-    }
-  }
-  return nullptr;
-}
-
 int DepthOf(const pugi::xml_node& node) {
   // Iterative, so a hostile tree cannot exhaust the stack.
   int deepest = 0;
@@ -176,30 +177,45 @@ class MessageXmlWriter {
   static bool Write(const CNMessageBase& message, const char* elementName, std::string& out,
                     std::string& error) {
     const MessageClassInfo* info = message.info_;
+    // The message's fields by table position, found once for both passes.
+    constexpr size_t kOnStack = 64;
+    const CNMessageBase::Field* onStack[kOnStack];
+    std::vector<const CNMessageBase::Field*> onHeap;
+    const size_t count = info != nullptr ? info->fieldCount : 0;
+    const CNMessageBase::Field** byIndex = onStack;
+    if (count > kOnStack) {
+      onHeap.resize(count);
+      byIndex = onHeap.data();
+    }
+    std::fill(byIndex, byIndex + count, nullptr);
+    for (const CNMessageBase::Field& field : message.fields_) {
+      if (field.index < count) byIndex[field.index] = &field;
+    }
     out += '<';
     out += elementName;
     // Scalars are attributes, in table order.
-    bool ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
-                                           const CNMessageBase::Field& field) {
-      if (f.kind == FieldKind::Int64) {
-        char buf[24];
-        auto r = std::to_chars(buf, buf + sizeof buf, field.number);
-        out += ' ';
-        out += f.name;
-        out += "=\"";
-        out.append(buf, static_cast<size_t>(r.ptr - buf));
-        out += '"';
-      } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
-        const std::string& text = f.kind == FieldKind::Text ? field.text : field.password->str();
-        if (!CheckText(info, f, text, error)) return false;
-        out += ' ';
-        out += f.name;
-        out += "=\"";
-        AppendEscaped(out, text);
-        out += '"';
-      }
-      return true;
-    });
+    bool ok = ForEachSetField(
+        message, byIndex, [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
+          if (f.kind == FieldKind::Int64) {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, field.number);
+            out += ' ';
+            out += f.name;
+            out += "=\"";
+            out.append(buf, static_cast<size_t>(r.ptr - buf));
+            out += '"';
+          } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
+            const std::string& text =
+                f.kind == FieldKind::Text ? field.text : field.password->str();
+            if (!CheckText(info, f, text, error)) return false;
+            out += ' ';
+            out += f.name;
+            out += "=\"";
+            AppendEscaped(out, text);
+            out += '"';
+          }
+          return true;
+        });
     if (!ok) return false;
     for (const auto& attribute : message.unknownAttributes_) {
       out += ' ';
@@ -212,30 +228,30 @@ class MessageXmlWriter {
     out += '>';
     // Objects and lists are elements, in table order.
     bool anyChild = false;
-    ok = ForEachSetField(message, [&](const MessageFieldInfo& f,
-                                      const CNMessageBase::Field& field) {
-      if (f.kind == FieldKind::Object) {
-        anyChild = true;
-        return Write(*field.object, f.name, out, error);
-      }
-      if (f.kind == FieldKind::ObjectList) {
-        for (size_t k = 0; k < field.list->size(); ++k) {
-          anyChild = true;
-          if (!Write(field.list->at(k), f.name, out, error)) return false;
-        }
-      } else if (f.kind == FieldKind::TextList) {
-        for (const std::string& text : *field.texts) {
-          if (!CheckText(info, f, text, error)) return false;
-          anyChild = true;
-          out += '<';
-          out += f.name;
-          out += " val=\"";
-          AppendEscaped(out, text);
-          out += "\"/>";
-        }
-      }
-      return true;
-    });
+    ok = ForEachSetField(message, byIndex,
+                         [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
+                           if (f.kind == FieldKind::Object) {
+                             anyChild = true;
+                             return Write(*field.object, f.name, out, error);
+                           }
+                           if (f.kind == FieldKind::ObjectList) {
+                             for (size_t k = 0; k < field.list->size(); ++k) {
+                               anyChild = true;
+                               if (!Write(field.list->at(k), f.name, out, error)) return false;
+                             }
+                           } else if (f.kind == FieldKind::TextList) {
+                             for (const std::string& text : *field.texts) {
+                               if (!CheckText(info, f, text, error)) return false;
+                               anyChild = true;
+                               out += '<';
+                               out += f.name;
+                               out += " val=\"";
+                               AppendEscaped(out, text);
+                               out += "\"/>";
+                             }
+                           }
+                           return true;
+                         });
     if (!ok) return false;
     for (const std::string& raw : message.unknownChildren_) {
       anyChild = true;
@@ -255,12 +271,13 @@ class MessageXmlWriter {
   // Calls visit(field info, field) for every field holding a value, in table
   // order; stops at the first false.
   template <class Visit>
-  static bool ForEachSetField(const CNMessageBase& message, Visit&& visit) {
+  static bool ForEachSetField(const CNMessageBase& message,
+                              const CNMessageBase::Field* const* byIndex, Visit&& visit) {
     const MessageClassInfo* info = message.info_;
     if (info == nullptr || message.fields_.empty()) return true;
     for (size_t i = 0; i < info->fieldCount; ++i) {
       const MessageFieldInfo& f = info->fields[i];
-      const CNMessageBase::Field* field = message.fieldFor(&f);
+      const CNMessageBase::Field* field = byIndex[i];
       if (field != nullptr && message.fieldIsSet(f, *field) && !visit(f, *field)) return false;
     }
     return true;
@@ -268,6 +285,14 @@ class MessageXmlWriter {
 
   static bool CheckText(const MessageClassInfo* info, const MessageFieldInfo& f,
                         const std::string& text, std::string& error) {
+    // Printable ASCII (and tab, line feed, carriage return), the common
+    // case, is XML in one look.
+    bool plain = true;
+    for (char ch : text) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      plain &= (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+    }
+    if (plain) return true;
     size_t bad = 0;
     if (text.find('\0') != std::string::npos) {
       error = std::string("field ") + info->className + "." + f.name +
@@ -301,14 +326,20 @@ class MessageXmlReader {
               " elements";
       return false;
     }
-    const MessageClassInfo* info = message.info_;
+    const MessageClassRegistry::FieldNames* names = MessageClassRegistry::NamesOf(message.info_);
+    // The most fields this element can set.
+    size_t expected = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) ++expected;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      ++expected;
+    }
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const MessageFieldInfo* f = FindFieldByName(info, a.name(), false);
+      const MessageFieldInfo* f = names != nullptr ? names->Attribute(a.name()) : nullptr;
       if (f == nullptr) {
         message.unknownAttributes_.emplace_back(a.name(), a.value());
         continue;
       }
-      CNMessageBase::Field* field = message.fieldFor(f);
+      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
       if (f->kind == FieldKind::Int64) {
         long long value = 0;
         if (!ParseInt64(a.value(), &value)) {
@@ -327,8 +358,9 @@ class MessageXmlReader {
       }
     }
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      const MessageFieldInfo* f =
-          child.type() == pugi::node_element ? FindFieldByName(info, child.name(), true) : nullptr;
+      const MessageFieldInfo* f = child.type() == pugi::node_element && names != nullptr
+                                      ? names->Element(child.name())
+                                      : nullptr;
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
           error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
@@ -340,7 +372,7 @@ class MessageXmlReader {
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
-      CNMessageBase::Field* field = message.fieldFor(f);
+      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
           error = std::string("element ") + child.name() + " appears twice in " + element.name();
@@ -389,6 +421,7 @@ class MessageXmlReader {
 int CNMessageBase::serialize(std::string& out, bool withDeclaration) const {
   xmlError_.clear();
   std::string text;
+  text.reserve(1024);  // most messages fit, the rest grow from there
   if (withDeclaration) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string name =
       info_ ? info_->xmlName

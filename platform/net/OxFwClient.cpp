@@ -41,6 +41,8 @@ bool RewriteFiles(const char* oldName, const char* newName) {
   if (folder.back() != '/') folder += '/';
 
   bool allDone = true;
+  // The same lock as the firewall file updater's: neither loses the other's change.
+  oxfile::FolderLock lock(folder);
   for (const char* const* name = OxFwClient::kNameFiles; *name != nullptr; ++name) {
     const std::string path = folder + *name;
     std::string contents;

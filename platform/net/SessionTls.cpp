@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -64,7 +65,9 @@ bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, F
     return false;
   };
   if (path.empty()) return fail("no file named");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Never blocks (a FIFO would wait for a writer); the checks below run on
+  // what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st;
   std::string refusal;
@@ -80,6 +83,8 @@ bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, F
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     refusal = std::string("mode ") + mode + " is open to others (0600 or narrower is required)";
+  } else if (kind == FileKind::Public && st.st_uid != ::geteuid() && st.st_uid != 0) {
+    refusal = "not owned by this user or root";
   } else if (kind == FileKind::Public && (st.st_mode & 022) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
@@ -216,10 +221,11 @@ int WaitFor(int fd, short events, int64_t deadlineMs) {
 }
 
 // Ends the connection after the alert: no more writes, the peer's bytes
-// read and dropped (never decrypted) until it closes or the time is up.
-void LingerClose(int fd) {
+// read and dropped (never decrypted) until it closes, the linger time is up
+// or the call's deadline has come.
+void LingerClose(int fd, int64_t deadlineMs) {
   ::shutdown(fd, SHUT_WR);
-  int64_t until = SteadyMilliseconds() + kLingerMs;
+  int64_t until = std::min(deadlineMs, SteadyMilliseconds() + kLingerMs);
   char buffer[4096];
   while (WaitFor(fd, POLLIN, until) == 1) {
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -374,7 +380,7 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   state_->expectedName = expectedName;
   state_->peer = peerLabel;
   if (state_->socket == nullptr || !state_->socket->IsOpen() || state_->context == nullptr) {
-    FailSecurity("no connection or no TLS context", false);
+    FailSecurity("no connection or no TLS context", 0);
     return;
   }
   state_->bio.fd = state_->socket->fd();
@@ -382,7 +388,7 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   BIO* bio = ssl != nullptr ? BIO_new(SocketBioMethod()) : nullptr;
   if (bio == nullptr) {
     SSL_free(ssl);
-    FailSecurity("no TLS session object: " + ErrorText(ERR_get_error()), false);
+    FailSecurity("no TLS session object: " + ErrorText(ERR_get_error()), 0);
     return;
   }
   BIO_set_data(bio, &state_->bio);
@@ -402,7 +408,7 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
             SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1;
   }
   if (!named)
-    FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", false);
+    FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", 0);
 }
 
 TlsStream::~TlsStream() { Close(); }
@@ -411,14 +417,15 @@ bool TlsStream::IsOpen() const {
   return !securityFailed_ && state_->socket != nullptr && state_->socket->IsOpen();
 }
 
-void TlsStream::FailSecurity(const std::string& reason, bool linger) {
+void TlsStream::FailSecurity(const std::string& reason, int64_t lingerDeadlineMs) {
   if (!securityFailed_) {
     securityFailed_ = true;
     reason_ = reason;
     LogTlsRefusal(state_->peer, reason);
   }
   if (state_->socket == nullptr) return;
-  if (linger && state_->socket->IsOpen()) LingerClose(state_->socket->fd());
+  if (lingerDeadlineMs > 0 && state_->socket->IsOpen())
+    LingerClose(state_->socket->fd(), lingerDeadlineMs);
   state_->socket->Close();
 }
 
@@ -480,16 +487,16 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
       } else {
         reason = std::string("TLS handshake failed: ") + std::strerror(savedErrno);
       }
-      FailSecurity(reason, true);
+      FailSecurity(reason, deadlineMs);
       return false;
     }
     if (wait == 0) {
       timedOut_ = true;
-      FailSecurity("the TLS handshake timed out", false);
+      FailSecurity("the TLS handshake timed out", 0);
       return false;
     }
     if (wait < 0) {
-      FailSecurity(std::string("TLS handshake failed: ") + std::strerror(errno), false);
+      FailSecurity(std::string("TLS handshake failed: ") + std::strerror(errno), 0);
       return false;
     }
   }
@@ -527,8 +534,7 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
       if (!appDataRead_ && failure != 0 && IsCertificateRefusal(reason)) {
         // In TLS 1.3 the server judges the client's certificate after the
         // client has finished its handshake: its refusal comes here.
-        FailSecurity("the peer refused this side's certificate (" + ErrorText(failure) + ")",
-                     false);
+        FailSecurity("the peer refused this side's certificate (" + ErrorText(failure) + ")", 0);
         status = IoStatus::Failed;
       } else if (error == SSL_ERROR_ZERO_RETURN || state_->bio.eof ||
                  reason == SSL_R_UNEXPECTED_EOF_WHILE_READING ||

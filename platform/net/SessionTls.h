@@ -43,8 +43,9 @@ class TlsContext;
 // which file and why): a file that is missing, not a regular file, larger
 // than kMaxTlsFileSize or not PEM of its kind; a private key file not owned
 // by this user or open to its group or others (any of the 077 bits); a trust
-// anchor or certificate file writable by its group or others; a key that
-// does not belong to the certificate.
+// anchor or certificate file owned by another user than this one or root, or
+// writable by its group or others; a key that does not belong to the
+// certificate.
 OX_API std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* why);
 
 enum class TlsRole { Client, Server };
@@ -77,7 +78,9 @@ class OX_API TlsStream final : public ByteStream {
   struct State;
 
  private:
-  void FailSecurity(const std::string& reason, bool linger);
+  // Logs the refusal and closes; with a deadline above 0, after giving the
+  // peer until then (at most a moment) to take the alert.
+  void FailSecurity(const std::string& reason, int64_t lingerDeadlineMs);
 
   std::unique_ptr<State> state_;
   TlsRole role_;

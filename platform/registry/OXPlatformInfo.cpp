@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/RegistryFileSystem.h"
 #include "platform/registry/RegistryKeys.h"
+#include "platform/registry/RegistryReadCache.h"
 #include "platform/registry/RegistryStore.h"
 
 using oxregistry::RegStatus;
@@ -77,9 +79,9 @@ int OXPlatformInfo::readText(const char* key, const char* name, std::string* tex
     fail(status.code, status.text);
     return 0;
   }
-  std::vector<RegValue> values;
-  status = oxregistry::ReadValuesFile(folder, &values);
-  const RegValue* value = oxregistry::FindValue(values, name);
+  std::shared_ptr<const oxregistry::KeyValues> values;
+  status = oxregistry::ReadKeyValues(folder, &values);
+  const RegValue* value = values != nullptr ? values->Find(name) : nullptr;
   if (value != nullptr) {
     *text = value->text;
     return 1;

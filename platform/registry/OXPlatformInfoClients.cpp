@@ -107,9 +107,10 @@ std::vector<std::string> OXPlatformInfo::getClientList() {
     fail(status.code, status.text);
     return clients;
   }
+  clients.reserve(names.size());
+  std::string client;
   for (const std::string& stored : names) {
-    std::string client;
-    if (oxregistry::DecodeComponent(stored, &client)) clients.push_back(client);
+    if (oxregistry::DecodeComponent(stored, &client)) clients.push_back(std::move(client));
   }
   std::sort(clients.begin(), clients.end());
   return clients;

@@ -149,15 +149,21 @@ void RemoveLeftovers(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> stale;
+  bool durableTemporaries = false;
+  const size_t durablePrefixLength = std::strlen(oxfile::kTemporaryPrefix);
   while (struct dirent* e = ::readdir(dir)) {
     if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0 ||
         std::strncmp(e->d_name, kDeletedPrefix, std::strlen(kDeletedPrefix)) == 0) {
       stale.emplace_back(e->d_name);
+    } else if (std::strncmp(e->d_name, oxfile::kTemporaryPrefix, durablePrefixLength) == 0) {
+      durableTemporaries = true;
     }
   }
   ::closedir(dir);
   for (const std::string& name : stale) (void)RemoveTree(folder + "/" + name);
-  (void)oxfile::RemoveLeftoverTemporaries(folder);
+  // Listed once here; the durable writer's own sweep runs only when one of
+  // its temporaries is there.
+  if (durableTemporaries) (void)oxfile::RemoveLeftoverTemporaries(folder);
 }
 
 RegStatus ListKeyFolders(const std::string& folder, std::vector<std::string>* names) {
@@ -166,7 +172,11 @@ RegStatus ListKeyFolders(const std::string& folder, std::vector<std::string>* na
   if (dir == nullptr) return RegStatus::Errno(errno, "open folder " + folder);
   while (struct dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    if (FolderExists(folder + "/" + e->d_name)) names->emplace_back(e->d_name);
+    // The type readdir gives spares a stat per entry; a file system that
+    // gives none is asked.
+    const bool isFolder =
+        e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && FolderExists(folder + "/" + e->d_name));
+    if (isFolder) names->emplace_back(e->d_name);
   }
   ::closedir(dir);
   return RegStatus::Ok();

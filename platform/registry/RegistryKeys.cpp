@@ -77,6 +77,10 @@ std::string EncodeComponent(const std::string& component) {
 
 bool DecodeComponent(const std::string& folderName, std::string* component) {
   if (folderName.empty() || folderName[0] == '.') return false;
+  if (folderName.find('%') == std::string::npos) {
+    *component = folderName;  // the common case: nothing encoded
+    return true;
+  }
   std::string out;
   for (size_t i = 0; i < folderName.size(); ++i) {
     char c = folderName[i];

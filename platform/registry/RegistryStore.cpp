@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
+#include <utility>
 
 #include "platform/registry/RegistryFileSystem.h"
 #include "platform/registry/RegistryKeys.h"
+#include "platform/registry/RegistryReadCache.h"
 
 namespace oxregistry {
 
@@ -34,7 +37,7 @@ RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
   if (!status.ok()) return undo(status);
   RemoveLeftovers(keyFolder);
   std::vector<RegValue> values;
-  status = ReadValuesFile(keyFolder, &values);
+  status = TakeKeyValues(keyFolder, &values);
   // A damaged file is rewritten from its readable values; a file that could
   // not be read at all (EFBIG, an I/O error) is never replaced.
   if (!status.ok() && status.code != ENOENT && status.code != EBADMSG) return undo(status);
@@ -42,6 +45,9 @@ RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
   if (!status.ok()) return undo(status);
   status = WriteValuesFile(keyFolder, values);
   if (!status.ok()) return undo(status);
+  // Still under the lock: the next read or write of this key starts from
+  // what was just written instead of parsing it again.
+  KeepWrittenValues(keyFolder, std::move(values));
   return status;
 }
 

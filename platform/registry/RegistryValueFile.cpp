@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/registry/RegistryFileSystem.h"
+#include "platform/registry/RegistryReadCache.h"
 #include "platform/sys/DurableFile.h"
 
 namespace oxregistry {
@@ -27,16 +29,6 @@ constexpr TypeName kTypeNames[] = {
     {ValueType::kPassword, "password"},
 };
 
-bool TypeFromWord(const std::string& word, ValueType* type) {
-  for (const TypeName& t : kTypeNames) {
-    if (word == t.word) {
-      *type = t.type;
-      return true;
-    }
-  }
-  return false;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -53,10 +45,30 @@ const char* TypeWord(ValueType type) {
   return "string";
 }
 
-std::string Escape(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (unsigned char c : raw) {
+namespace {
+
+struct EscapeTable {
+  bool needs[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) needs[c] = true;
+    needs[0x7F] = true;
+    needs[static_cast<unsigned char>('\\')] = true;
+  }
+};
+constexpr EscapeTable kEscapeTable;
+
+bool NeedsEscape(unsigned char c) { return kEscapeTable.needs[c]; }
+
+void AppendEscaped(std::string& out, const std::string& raw) {
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  while (p < end) {
+    // Runs of plain bytes go in at once.
+    const char* run = p;
+    while (run < end && !NeedsEscape(static_cast<unsigned char>(*run))) ++run;
+    out.append(p, static_cast<size_t>(run - p));
+    if (run == end) break;
+    const unsigned char c = static_cast<unsigned char>(*run);
     switch (c) {
       case '\\':
         out += "\\\\";
@@ -70,31 +82,38 @@ std::string Escape(const std::string& raw) {
       case '\r':
         out += "\\r";
         break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      default: {
+        static const char kHex[] = "0123456789ABCDEF";
+        const char hex[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(hex, sizeof hex);
+      }
     }
+    p = run + 1;
   }
-  return out;
 }
 
-bool Unescape(const std::string& text, std::string* raw) {
+// Unescapes text[0, size) into *raw; false on a bad escape or a raw tab or
+// line break.
+bool UnescapeInto(const char* text, size_t size, std::string* raw) {
+  const char* const end = text + size;
+  const char* p = text;
+  while (p < end && *p != '\\' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+  if (p == end) {
+    raw->assign(text, size);  // the common case: nothing escaped
+    return true;
+  }
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  out.reserve(size);
+  out.append(text, static_cast<size_t>(p - text));
+  for (; p < end; ++p) {
+    char c = *p;
     if (c == '\t' || c == '\n' || c == '\r') return false;
     if (c != '\\') {
       out.push_back(c);
       continue;
     }
-    if (++i >= text.size()) return false;
-    switch (text[i]) {
+    if (++p >= end) return false;
+    switch (*p) {
       case '\\':
         out.push_back('\\');
         break;
@@ -108,107 +127,197 @@ bool Unescape(const std::string& text, std::string* raw) {
         out.push_back('\r');
         break;
       case 'x': {
-        if (i + 2 >= text.size()) return false;
-        int hi = HexDigit(text[i + 1]);
-        int lo = HexDigit(text[i + 2]);
+        if (end - p < 3) return false;
+        int hi = HexDigit(p[1]);
+        int lo = HexDigit(p[2]);
         if (hi < 0 || lo < 0) return false;
         out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
+        p += 2;
         break;
       }
       default:
         return false;
     }
   }
-  *raw = out;
+  raw->swap(out);
   return true;
 }
 
+bool TypeFromWord(const char* word, size_t length, ValueType* type) {
+  for (const TypeName& t : kTypeNames) {
+    if (std::strlen(t.word) == length && std::memcmp(word, t.word, length) == 0) {
+      *type = t.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const char* b, size_t length) {
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// FNV-1a over the ASCII-lowered bytes.
+size_t HashIgnoringCase(const char* name, size_t length) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (size_t i = 0; i < length; ++i) {
+    hash ^= static_cast<unsigned char>(LowerAscii(name[i]));
+    hash *= 1099511628211ULL;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+std::string Escape(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  AppendEscaped(out, raw);
+  return out;
+}
+
+bool Unescape(const std::string& text, std::string* raw) {
+  return UnescapeInto(text.data(), text.size(), raw);
+}
+
+size_t KeyValues::Slot(const char* name, size_t length) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = HashIgnoringCase(name, length) & mask;
+  while (slots_[slot] != 0 && !SameIgnoringCase(values_[slots_[slot] - 1].name, name, length)) {
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void KeyValues::Reserve(size_t count) {
+  values_.reserve(count);
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+  indexed_.store(true, std::memory_order_relaxed);
+}
+
+void KeyValues::Rehash(size_t slotCount) const {
+  slots_.assign(slotCount, 0);
+  const size_t mask = slotCount - 1;
+  for (size_t i = 0; i < values_.size(); ++i) {
+    size_t slot = HashIgnoringCase(values_[i].name.data(), values_[i].name.size()) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+const RegValue* KeyValues::Find(const std::string& name) const {
+  if (!indexed_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    if (!indexed_.load(std::memory_order_relaxed)) {
+      size_t size = 16;
+      while (size < 2 * values_.size()) size *= 2;
+      Rehash(size);
+      indexed_.store(true, std::memory_order_release);
+    }
+  }
+  const uint32_t at = slots_[Slot(name.data(), name.size())];
+  return at == 0 ? nullptr : &values_[at - 1];
+}
+
+void KeyValues::Put(RegValue value) {
+  if (!indexed_.load(std::memory_order_relaxed) || 2 * (values_.size() + 1) > slots_.size()) {
+    size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+    while (size < 2 * (values_.size() + 1)) size *= 2;
+    Rehash(size);
+    indexed_.store(true, std::memory_order_relaxed);
+  }
+  const size_t slot = Slot(value.name.data(), value.name.size());
+  if (slots_[slot] != 0) {
+    // A name that occurs twice keeps its last value, as a write would have.
+    values_[slots_[slot] - 1] = std::move(value);
+    return;
+  }
+  values_.push_back(std::move(value));
+  slots_[slot] = static_cast<uint32_t>(values_.size());
+}
+
 std::string SerialiseValues(const std::vector<RegValue>& values) {
-  std::string out = std::string(kValuesHeader) + "\n";
+  size_t size = std::strlen(kValuesHeader) + 1;
+  for (const RegValue& v : values) size += 12 + v.name.size() + v.text.size();
+  std::string out;
+  out.reserve(size);
+  out += kValuesHeader;
+  out += '\n';
   for (const RegValue& v : values) {
     out += TypeWord(v.type);
     out += '\t';
-    out += Escape(v.name);
+    AppendEscaped(out, v.name);
     out += '\t';
-    out += Escape(v.text);
+    AppendEscaped(out, v.text);
     out += '\n';
   }
   return out;
 }
 
-std::vector<RegValue> ParseValues(const std::string& contents, int* damagedLines) {
-  std::vector<RegValue> values;
+void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* damagedLines) {
   int damaged = 0;
-  size_t pos = 0;
+  const char* p = contents;
+  const char* const end = contents + size;
+  size_t lines = 0;
+  for (const char* q = p;
+       (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(end - q)))) !=
+       nullptr;
+       ++q) {
+    ++lines;
+  }
+  values->Reserve(lines);
   bool first = true;
-  while (pos < contents.size()) {
-    size_t end = contents.find('\n', pos);
-    if (end == std::string::npos) end = contents.size();
-    std::string line = contents.substr(pos, end - pos);
-    pos = end + 1;
+  const size_t headerLength = std::strlen(kValuesHeader);
+  RegValue value;
+  while (p < end) {
+    const char* lineEnd =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lineEnd == nullptr) lineEnd = end;
+    const char* line = p;
+    const size_t length = static_cast<size_t>(lineEnd - line);
+    p = lineEnd + 1;
     if (first) {
       first = false;
-      if (line != kValuesHeader) ++damaged;
-      if (line.empty() || line[0] == '#') continue;
-    } else if (line.empty() || line[0] == '#') {
-      continue;
+      if (length != headerLength || std::memcmp(line, kValuesHeader, headerLength) != 0) ++damaged;
     }
-    size_t tab1 = line.find('\t');
-    size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    RegValue value;
-    if (tab2 == std::string::npos || !TypeFromWord(line.substr(0, tab1), &value.type) ||
-        !Unescape(line.substr(tab1 + 1, tab2 - tab1 - 1), &value.name) ||
-        !Unescape(line.substr(tab2 + 1), &value.text)) {
+    if (length == 0 || line[0] == '#') continue;
+    const char* tab1 = static_cast<const char*>(std::memchr(line, '\t', length));
+    const char* tab2 = tab1 == nullptr
+                           ? nullptr
+                           : static_cast<const char*>(std::memchr(
+                                 tab1 + 1, '\t', static_cast<size_t>(lineEnd - tab1 - 1)));
+    if (tab2 == nullptr || !TypeFromWord(line, static_cast<size_t>(tab1 - line), &value.type) ||
+        !UnescapeInto(tab1 + 1, static_cast<size_t>(tab2 - tab1 - 1), &value.name) ||
+        !UnescapeInto(tab2 + 1, static_cast<size_t>(lineEnd - tab2 - 1), &value.text)) {
       ++damaged;
       continue;
     }
-    // A name that occurs twice keeps its last value, as a write would have.
-    RegValue* existing = FindValue(&values, value.name);
-    if (existing != nullptr) {
-      *existing = value;
-    } else {
-      values.push_back(value);
-    }
+    values->Put(std::move(value));
+    value = RegValue();
   }
-  if (contents.empty()) damaged = 1;
+  if (size == 0) damaged = 1;
   *damagedLines = damaged;
-  return values;
+}
+
+std::vector<RegValue> ParseValues(const std::string& contents, int* damagedLines) {
+  KeyValues values;
+  ParseKeyValues(contents.data(), contents.size(), &values, damagedLines);
+  return std::move(values.takeValues());
 }
 
 RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* values) {
   values->clear();
-  const std::string path = keyFolder + "/" + kValuesFileName;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return RegStatus::Errno(errno, "open " + path);
-  std::string contents;
-  char buffer[8192];
-  RegStatus status;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status = RegStatus::Errno(errno, "read " + path);
-      break;
-    }
-    if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
-    if (contents.size() > kMaxValuesFileSize) {
-      status.code = EFBIG;
-      status.text = "registry file " + path + " is larger than the " +
-                    std::to_string(kMaxValuesFileSize >> 20) + " MiB limit of a values file";
-      break;
-    }
-  }
-  ::close(fd);
-  if (!status.ok()) return status;
-  int damaged = 0;
-  *values = ParseValues(contents, &damaged);
-  if (damaged > 0) {
-    status.code = EBADMSG;
-    status.text = "damaged registry file " + path + ": " + std::to_string(damaged) +
-                  (contents.empty() ? " (empty file)" : " unreadable line(s)");
-  }
+  std::shared_ptr<const KeyValues> parsed;
+  RegStatus status = ReadKeyValues(keyFolder, &parsed);
+  if (parsed != nullptr) *values = parsed->values();
   return status;
 }
 
@@ -235,12 +344,8 @@ RegStatus WriteValuesFile(const std::string& keyFolder, const std::vector<RegVal
 }
 
 const RegValue* FindValue(const std::vector<RegValue>& values, const std::string& name) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   for (const RegValue& v : values) {
-    if (v.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < name.size(); ++i) same = lower(v.name[i]) == lower(name[i]);
-    if (same) return &v;
+    if (SameIgnoringCase(v.name, name.data(), name.size())) return &v;
   }
   return nullptr;
 }

@@ -7,8 +7,12 @@
 // control byte and 0x7F, so any bytes survive and every value is one line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/RegistryStatus.h"
@@ -33,6 +37,42 @@ struct RegValue {
 
 const char* TypeWord(ValueType type);
 
+// The values of one key with an index by name that ignores ASCII case, so a
+// lookup costs the same whatever the key's size. Names are unique ignoring
+// case (as ParseValues and every write keep them). Once shared, any number of
+// threads may call Find; the index of values handed over whole is built by
+// the first Find.
+class KeyValues {
+ public:
+  KeyValues() = default;
+  // values: names unique ignoring case.
+  explicit KeyValues(std::vector<RegValue> values) : values_(std::move(values)) {}
+  KeyValues(const KeyValues&) = delete;
+  KeyValues& operator=(const KeyValues&) = delete;
+
+  const std::vector<RegValue>& values() const { return values_; }
+  // The values themselves, for an owner that drops this set.
+  std::vector<RegValue>& takeValues() { return values_; }
+  // Null when absent.
+  const RegValue* Find(const std::string& name) const;
+  // Adds value, or replaces the value of that name (keeping its place). Only
+  // before the set is shared.
+  void Put(RegValue value);
+  // Makes room for count values.
+  void Reserve(size_t count);
+
+ private:
+  void Rehash(size_t slotCount) const;
+  size_t Slot(const char* name, size_t length) const;
+
+  std::vector<RegValue> values_;
+  // Open addressing: position + 1 in values_, 0 for a free slot; the size is
+  // a power of two, at least twice the number of values.
+  mutable std::vector<uint32_t> slots_;
+  mutable std::atomic<bool> indexed_{false};
+  mutable std::mutex indexMutex_;
+};
+
 std::string Escape(const std::string& raw);
 // False when text holds a bad escape.
 bool Unescape(const std::string& text, std::string* raw);
@@ -42,10 +82,13 @@ OX_API std::string SerialiseValues(const std::vector<RegValue>& values);
 // number of such lines (a missing or wrong header counts as one) goes to
 // *damagedLines. An empty content counts as damaged too.
 OX_API std::vector<RegValue> ParseValues(const std::string& contents, int* damagedLines);
+// The same, into an indexed set; linear in the size of the contents.
+void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* damagedLines);
 
 // Reads the values file of a key folder. ENOENT when the file does not exist;
 // EBADMSG (with the readable values still in *values) when it is damaged;
-// EFBIG (no values) when it is larger than kMaxValuesFileSize.
+// EFBIG (no values) when it is larger than kMaxValuesFileSize. Goes through the
+// process's cache of parsed files (RegistryReadCache.h).
 RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* values);
 
 // Replaces the values file atomically (oxfile::ReplaceFileAtomically). On

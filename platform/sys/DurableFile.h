@@ -47,6 +47,23 @@ OX_API extern const char* const kTemporaryPrefix;
 // live writer looks the same. Returns the number removed.
 OX_API int RemoveLeftoverTemporaries(const std::string& folder);
 
+// An exclusive advisory lock on a folder, held while the object lives. Every
+// writer that reads a file of the folder, changes it and replaces it takes the
+// lock around the whole of that, so two such writers never lose each other's
+// change. No lock is taken when the folder cannot be opened: the write that
+// follows then fails on its own.
+class OX_API FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 namespace testing {
 // The system calls a durable write makes, replaceable so tests can make each
 // one fail in turn. Passing nullptr restores the real call.

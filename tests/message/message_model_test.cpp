@@ -192,6 +192,23 @@ TEST(MessageModelTest, TextWrittenThroughTheReferenceIsTheValue) {
   EXPECT_EQ(oxmsg::GetText(failover, OXInstallManager::FailoverVL::Focus), "Instance002");
 }
 
+// A loaded message holds room for the fields its document set only; a
+// reference handed out after the load stays good while more fields are made.
+TEST(MessageModelTest, ReferencesIntoALoadedMessageStayValid) {
+  ClientSetup setup;
+  ASSERT_EQ(0, setup.unserialize("<OXInstallManager_ClientSetup Focus=\"Instance001\"/>"))
+      << setup.getXmlError();
+  std::string& focus = oxmsg::TextRef(setup, ClientSetup::Focus);
+  oxmsg::Object<SIMError>(setup, ClientSetup::SimError, true);
+  oxmsg::SetInt(setup, ClientSetup::operationType, 36);
+  oxmsg::SetText(setup, ClientSetup::VelmorHostName, "velmor.example.net");
+  oxmsg::SetInt(setup, ClientSetup::requestType, 2);
+  oxmsg::SetInt(setup, ClientSetup::JobID, 7);
+  focus = "Instance002";  // a moved field would make this a write into freed memory
+  EXPECT_EQ("Instance002", oxmsg::GetText(setup, ClientSetup::Focus));
+  EXPECT_EQ(36, oxmsg::GetInt(setup, ClientSetup::operationType));
+}
+
 TEST(MessageModelTest, UnknownContentSurvivesARoundTrip) {
   const std::string xml =
       "<OXInstallManager_SIMError ErrorCode=\"3\" futureFlag=\"x&amp;y\">"

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "message/messages/FieldAccess.h"
 #include "platform/registry/OXPI_PlatformBase.h"
@@ -126,6 +128,7 @@ TEST(FirewallClientLines, OnlyLinesThatBeginWithTheNameAndABlank) {
       {"a\tr\n", "a\tr\n"},
       {"", ""},
       {"r a\na r", "r a\nb r"},
+      {"a\na r\nx\na\n", "a\nb r\nx\na\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, oxinstallclient::RenameClientLines(c.text, "a", "b")) << c.text;
@@ -330,6 +333,31 @@ TEST_F(ServerDescriptionTest, OperatingSystemsCompareByTheirFourTexts) {
   EXPECT_TRUE(client->CompareOsInformation(os("12.5", 1, "a"), upper));
   EXPECT_FALSE(client->CompareOsInformation(os("12.5", 1, "a"), os("12.6", 1, "a")));
   EXPECT_NE(InstallLog().find("OS information has changed."), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The firewall file updater holds the base folder's lock while it reads and
+// replaces a file; a rename must wait for it, or one of the two changes is lost.
+TEST_F(RenameClientNameTest, WaitsForTheFirewallFolderLock) {
+  ASSERT_TRUE(oxtest::WriteFile(home + "/FwConfig.txt", "alpha x\n"));
+  std::atomic<bool> done{false};
+  std::thread renamer;
+  {
+    oxfile::FolderLock lock(home);
+    ASSERT_TRUE(lock.held());
+    renamer = std::thread([&] {
+      client->renameClientName("alpha", "beta");
+      done = true;
+    });
+    ::usleep(200 * 1000);
+    EXPECT_FALSE(done) << "the rename went ahead under another writer's lock";
+    EXPECT_EQ("alpha x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
+  }
+  renamer.join();
+  EXPECT_EQ("beta x\n", oxtest::ReadFile(home + "/FwConfig.txt"));
 }
 
 }  // namespace

@@ -142,6 +142,39 @@ TEST_F(InstallResponseTest, AlreadyRegisteredClientReturnsAtOnceWritingNothing) 
   EXPECT_EQ(5u, Number("Session", "nXMLRequestID"));
 }
 
+// Which answers skip the server switch: a registered client (with the chatter
+// flag off) and a software-version answer, the latter also as the
+// composition's operation of an install response.
+TEST_F(InstallResponseTest, OperationTypeDecidesWhetherTheAnswerIsApplied) {
+  struct Case {
+    const char* name;
+    const char* attrs;
+    const char* compositionAttrs;  // null: no composition
+    bool switched;
+    unsigned long autoRegister;
+  };
+  const Case cases[] = {
+      {"config, request id 0", "operationType=\"0\" XMLRequestID=\"0\"", nullptr, true, 1},
+      {"install response, version update", "operationType=\"36\"", "clientOperationType=\"33\"",
+       false, 0},
+      {"install response, other operation", "operationType=\"36\"", "clientOperationType=\"5\"",
+       true, 0},
+      {"install response without composition operation", "operationType=\"36\"", "", true, 0},
+      {"version update", "operationType=\"33\"", nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    SetNumber("Session", "nChatterFlag", 0);
+    SetNumber("Session", "nAutoRegister", 1);
+    const std::string composition =
+        c.compositionAttrs == nullptr ? "" : Composition("", "", c.compositionAttrs);
+    EXPECT_TRUE(Apply(Setup(c.attrs, "<SimError ErrorCode=\"0\"/>" + composition), false));
+    EXPECT_EQ(c.switched ? 1 : 0, switchCalls);
+    EXPECT_EQ(c.autoRegister, Number("Session", "nAutoRegister"));
+  }
+}
+
 TEST_F(InstallResponseTest, AnswerWithAnErrorCode) {
   struct Case {
     const char* name;

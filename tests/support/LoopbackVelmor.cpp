@@ -133,7 +133,7 @@ bool LoopbackVelmor::Start() {
     tls_ = oxnet::LoadTlsContext(files, &why);
     if (tls_ == nullptr) return false;
   }
-  listenFd_ = BindLoopback(options_.family, 0, true, &port_);
+  listenFd_ = BindLoopback(options_.family, options_.port, true, &port_);
   if (listenFd_ < 0) return false;
   thread_ = std::thread([this] { Run(); });
   return true;

@@ -108,6 +108,8 @@ class LoopbackVelmor {
     LoopbackFamily family = LoopbackFamily::IPv4;
     int idleSeconds = 20;
     int maxConnections = 64;
+    // The port to listen on; 0 takes a free one.
+    int port = 0;
     PeerSecurity security;
   };
 
@@ -117,8 +119,9 @@ class LoopbackVelmor {
   LoopbackVelmor(const LoopbackVelmor&) = delete;
   LoopbackVelmor& operator=(const LoopbackVelmor&) = delete;
 
-  // Binds a free port and starts serving; false when the family has no
-  // loopback address here or the TLS files cannot be loaded.
+  // Binds the port (a free one unless Options::port names one) and starts
+  // serving; false when the family has no loopback address here, the port
+  // is taken or the TLS files cannot be loaded.
   bool Start();
   // Stops serving and closes every socket (idempotent).
   void Stop();

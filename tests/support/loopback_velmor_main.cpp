@@ -2,11 +2,11 @@
 //
 //   loopback_velmor [--ipv6] [--idle-seconds N] [--max-connections N]
 //                   [--answer-file FILE | --status CODE] [--refuse-attach]
-//                   [--port-file FILE]
+//                   [--port N] [--port-file FILE]
 //                   (--trust-anchor FILE --certificate FILE --private-key FILE
 //                    | --plain-tcp)
 //
-// Listens on 127.0.0.1 (or ::1) at a free port, prints "port N" (and writes
+// Listens on 127.0.0.1 (or ::1) at port N or a free port, prints "port N" (and writes
 // N to the port file), answers every request with the XML of FILE or with a
 // failure status CODE, and exits after N idle seconds (default 10) or N
 // connections (default 16). It speaks TLS with the certificate and key
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
       status = std::strtol(argv[++i], nullptr, 0);
     } else if (arg == "--refuse-attach") {
       refuseAttach = true;
+    } else if (arg == "--port" && hasValue) {
+      options.port = std::atoi(argv[++i]);
     } else if (arg == "--port-file" && hasValue) {
       portFile = argv[++i];
     } else if (arg == "--trust-anchor" && hasValue) {
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--ipv6] [--idle-seconds N] [--max-connections N] "
-                   "[--answer-file FILE | --status CODE] [--refuse-attach] [--port-file FILE] "
+                   "[--answer-file FILE | --status CODE] [--refuse-attach] [--port N] "
+                   "[--port-file FILE] "
                    "(--trust-anchor FILE --certificate FILE --private-key FILE | --plain-tcp)\n",
                    argv[0]);
       return 2;
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
   }
   if (options.idleSeconds < 1 || options.idleSeconds > 3600) options.idleSeconds = 10;
   if (options.maxConnections < 1 || options.maxConnections > 1000) options.maxConnections = 16;
+  if (options.port < 0 || options.port > 65535) options.port = 0;
 
   oxtest::LoopbackVelmor velmor(options);
   std::string answer = answerFile.empty() ? std::string() : oxtest::ReadFile(answerFile);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
@@ -226,6 +229,78 @@ TEST_F(LogFolderTest, LinesFollowTheFileWhenItIsMovedAwayOrRemoved) {
   ASSERT_EQ(2u, current.size());
   EXPECT_NE(std::string::npos, current[0].find("after removal"));
   EXPECT_NE(std::string::npos, current[1].find("and again"));
+}
+
+// The same once the log has written long enough to be told of changes to its
+// file rather than looking the path up each line; a child of fork follows too.
+TEST_F(LogFolderTest, LinesFollowTheFileAfterManyLinesAndInAChild) {
+  OXSimLog log("OxInstallClient");
+  for (int i = 0; i < 50; ++i) log.LogMessage("f", 0, "before " + std::to_string(i));
+  ASSERT_EQ(0,
+            ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
+  log.LogMessage("f", 0, "after rotation");
+  for (int i = 0; i < 50; ++i) log.LogMessage("f", 0, "more " + std::to_string(i));
+  ASSERT_EQ(0, ::unlink(Path("OxInstallClient.log").c_str()));
+  log.LogMessage("f", 0, "after removal");
+  ASSERT_EQ(0, ::chmod(Path("OxInstallClient.log").c_str(), 0600));  // a change that is no move
+  log.LogMessage("f", 0, "after chmod");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's first line checks the path itself; the parent is still
+    // told of the move that follows.
+    log.LogMessage("f", 0, "from the child");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_EQ(0,
+            ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.2").c_str()));
+  log.LogMessage("f", 0, "after the second rotation");
+
+  EXPECT_EQ(50u, Records("OxInstallClient.log.1").size());
+  const auto second = Records("OxInstallClient.log.2");
+  ASSERT_EQ(3u, second.size());
+  EXPECT_NE(std::string::npos, second[0].find("after removal"));
+  EXPECT_NE(std::string::npos, second[1].find("after chmod"));
+  EXPECT_NE(std::string::npos, second[2].find("from the child"));
+  const auto current = Records("OxInstallClient.log");
+  ASSERT_EQ(1u, current.size());
+  EXPECT_NE(std::string::npos, current[0].find("after the second rotation"));
+}
+
+// A child of fork that closed the log's descriptor and reused its number
+// keeps its own file: the log opens the path anew and closes nothing of the
+// child's.
+TEST_F(LogFolderTest, AForkedChildsReusedDescriptorIsLeftAlone) {
+  OXSimLog log("OxInstallClient");
+  for (int i = 0; i < 20; ++i) log.LogMessage("f", 0, "parent " + std::to_string(i));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<int> reused;
+    for (int fd = 3; fd < 1024; ++fd) {
+      char target[512] = {};
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      if (n <= 0 || std::string(target).find("OxInstallClient.log") == std::string::npos) continue;
+      ::close(fd);
+      if (::open("/dev/null", O_RDONLY) != fd) _exit(3);
+      reused.push_back(fd);
+    }
+    log.LogMessage("f", 0, "from the child");
+    for (int fd : reused) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) _exit(2);
+    }
+    _exit(reused.empty() ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto records = Records("OxInstallClient.log");
+  ASSERT_EQ(21u, records.size());
+  EXPECT_NE(std::string::npos, records[20].find("from the child"));
 }
 
 // Two log objects and a child process on one file: every record whole.

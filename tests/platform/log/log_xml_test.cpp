@@ -78,6 +78,19 @@ TEST_F(LogFolderTest, CheckOnlyRendersAndWritesNothing) {
   EXPECT_TRUE(Records("OxInstallClient.log").empty());
 }
 
+// A line above the threshold is not written, so its message is not rendered:
+// even one that could not be rendered costs nothing and writes nothing.
+TEST_F(LogFolderTest, ALineThatIsNotWrittenRendersNothing) {
+  ClientSetup setup = RequestWithPasswords();
+  oxmsg::SetText(setup, ClientSetup::Focus, std::string("bad\xff\xfe", 5));  // not UTF-8
+  setenv("OX_LOG_LEVEL", "0", 1);
+  OXSimLog log("OxInstallClient");
+  EXPECT_EQ(log.LogXML("", &setup, 2, OXSimLog::kWriteXml), 0);
+  EXPECT_TRUE(Records("OxInstallClient.log").empty());
+  // The check still renders whatever the level.
+  EXPECT_NE(log.LogXML("", &setup, 2, OXSimLog::kCheckXml | OXSimLog::kWriteXml), 0);
+}
+
 TEST_F(LogFolderTest, UnrenderableMessageGivesNonZeroWhateverTheFlags) {
   ClientSetup setup = RequestWithPasswords();
   oxmsg::SetText(setup, ClientSetup::Focus, std::string("bad\xff\xfe", 5));  // not UTF-8

@@ -63,6 +63,22 @@ TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
   }
 }
 
+// Siblings after a masked element, nesting and the way back up are all
+// visited: the whole document comes out exactly so.
+TEST(SecretMaskTest, MaskedDocumentIsExact) {
+  const std::string xml =
+      "<m a=\"1\"><x><y password=\"p1\" host=\"h\"/><z><authCode>c</authCode><w Pwd=\"q\"/>"
+      "</z></x><f name=\"TOKEN\">t<b>u</b></f><f name=\"user\">u</f><e secret=\"\"/>"
+      "<after v=\"2\">text &amp; more</after></m>";
+  std::string masked;
+  ASSERT_TRUE(oxlog::MaskSecretsInXml(xml, masked));
+  EXPECT_EQ(
+      "<m a=\"1\"><x><y password=\"********\" host=\"h\"/><z><authCode>********</authCode>"
+      "<w Pwd=\"********\"/></z></x><f name=\"TOKEN\">********</f><f name=\"user\">u</f>"
+      "<e secret=\"\"/><after v=\"2\">text &amp; more</after></m>",
+      masked);
+}
+
 TEST(SecretMaskTest, TextThatIsNotXmlIsRefused) {
   for (const std::string& bad : {std::string("<a password=\"") + kSentinel + "\"", std::string(""),
                                  std::string("plain ") + kSentinel}) {

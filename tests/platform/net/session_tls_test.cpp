@@ -1,6 +1,8 @@
 // The TLS layer of the session, both roles, against the test authority.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -40,6 +42,12 @@ std::string RequestXml() {
   std::string xml;
   EXPECT_EQ(0, request.serialize(xml, false));
   return xml;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
@@ -160,6 +168,26 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
   }
 }
 
+// Only the instance's anchor counts, never the system's trusted authorities
+// (here: the environment naming the foreign authority as the system's).
+TEST_F(SessionTlsTest, SystemTrustStoreIsNeverConsultedInEitherRole) {
+  ASSERT_EQ(0, ::setenv("SSL_CERT_FILE", authority.foreignAnchorFile.c_str(), 1));
+  struct Restore {
+    ~Restore() { ::unsetenv("SSL_CERT_FILE"); }
+  } restore;
+  PeerSecurity foreign;
+  foreign.identity = authority.foreign;
+  StartVelmor(foreign);
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_TRUE(velmor->Requests().empty());
+
+  Push(foreign);
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  EXPECT_EQ(-1, Receive());
+  EXPECT_EQ(nullptr, received);
+  EXPECT_EQ(2u, CountOf(InstallLog(), "unknown authority")) << InstallLog();
+}
+
 TEST_F(SessionTlsTest, NoKeyMaterialReachesTheLog) {
   PeerSecurity security;
   security.identity = authority.expired;
@@ -278,6 +306,49 @@ TEST_F(SessionTlsTest, FilesThatAreMissingOrOpenToOthersAreRefusedForBothRoles) 
   }
 }
 
+// Each file is loaded on its own here, so the one that is refused is known.
+TEST_F(SessionTlsTest, FileThatIsNoRegularFileOrOwnedByAnotherUserIsRefused) {
+  const oxnet::TlsFiles files{TlsDir() + "/" + oxnet::kTrustAnchorFileName,
+                              TlsDir() + "/" + oxnet::kCertificateFileName, KeyFile()};
+  struct Case {
+    const char* what;
+    std::string file;
+    bool fifo;  // else: owned by another user (needs root to arrange)
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"anchor is a FIFO", files.trustAnchor, true, "not a regular file"},
+      {"key is a FIFO", files.privateKey, true, "not a regular file"},
+      {"anchor owned by another user", files.trustAnchor, false, "not owned by this user or root"},
+      {"certificate owned by another user", files.certificate, false,
+       "not owned by this user or root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    oxtest::RemoveTree(TlsDir());  // writing over a FIFO would block
+    ASSERT_TRUE(oxtest::InstallTlsFiles(TlsDir(), authority.anchorFile, authority.client));
+    if (c.fifo) {
+      ASSERT_EQ(0, ::unlink(c.file.c_str()));
+      ASSERT_EQ(0, ::mkfifo(c.file.c_str(), 0600));
+    } else if (::geteuid() != 0) {
+      continue;  // only root can give a file to another user
+    } else {
+      ASSERT_EQ(0, ::chown(c.file.c_str(), 65534, 65534));
+    }
+    std::string why;
+    auto loading =
+        std::async(std::launch::async, [&] { return oxnet::LoadTlsContext(files, &why); });
+    if (loading.wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+      // Blocked opening the FIFO: a writer lets it go on, so the test ends.
+      int writer = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "loading the files blocked";
+    }
+    EXPECT_EQ(nullptr, loading.get());
+    EXPECT_NE(std::string::npos, why.find(c.reason)) << why;
+  }
+}
+
 TEST_F(SessionTlsTest, SettingsNameFilesElsewhere) {
   const std::string elsewhere = root + "/elsewhere";
   ASSERT_TRUE(oxtest::InstallTlsFiles(elsewhere, authority.anchorFile, authority.client));
@@ -385,6 +456,23 @@ TEST_F(SessionTlsTest, StalledPushedHandshakeEndsAtTheTimeout) {
   EXPECT_GE(elapsed, 250);
   EXPECT_LT(elapsed, 2500);
   EXPECT_NE(std::string::npos, InstallLog().find("the TLS handshake timed out")) << InstallLog();
+}
+
+// After a failed handshake the peer is given time to take the alert, but
+// never past the call's time-out (a plain peer that keeps the connection).
+TEST_F(SessionTlsTest, FailedPushedHandshakeEndsWithinTheTimeout) {
+  PeerSecurity plain;
+  plain.plainTcp = true;
+  Push(plain);
+  ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+  server->SetTimeoutVal(10);  // 100 ms here
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, Receive());
+  int64_t elapsed = ElapsedMs(started);
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+            server->GetLastOXSessionError());
+  EXPECT_LT(elapsed, 400);
+  EXPECT_NE(std::string::npos, InstallLog().find("speaks the session without TLS")) << InstallLog();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,29 @@ TEST_F(DurableFileTest, WriteFullyRetriesShortWrites) {
   EXPECT_TRUE(oxfile::WriteFully(fd, data.data(), data.size()));
   close(fd);
   EXPECT_EQ(data, oxtest::ReadFile(path));
+}
+
+}  // namespace
+
+namespace {
+
+bool TryLock(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return locked;
+}
+
+TEST(FolderLockTest, HeldWhileTheObjectLivesAndReleasedAfter) {
+  std::string folder = oxtest::MakeTempDir("folderlock");
+  {
+    oxfile::FolderLock lock(folder);
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(TryLock(folder)) << "a second writer must wait";
+  }
+  EXPECT_TRUE(TryLock(folder));
+  oxfile::FolderLock missing(folder + "/absent");
+  EXPECT_FALSE(missing.held());
 }
 
 }  // namespace

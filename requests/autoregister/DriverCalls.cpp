@@ -1,0 +1,30 @@
+#include "requests/autoregister/DriverCalls.h"
+
+#include "installer_files/FirewallConfigFiles.h"
+#include "requests/versionupdate/VersionUpdate.h"
+
+namespace oxautoreg {
+namespace {
+
+DriverCalls MakeDefaults() {
+  DriverCalls calls;
+  calls.checkTunnelToConnect = [](const char* xmlFile, bool tryWeb) {
+    return CheckTunnelToConnect(xmlFile, tryWeb);
+  };
+  calls.sendUpdateVersionToVL = [](bool async, const char* instance) {
+    return SendUpdateVersionToVL(async, instance);
+  };
+  calls.synchClientConfigOnVL = [](const char* instance) {
+    return SynchClientConfigOnVL(instance);
+  };
+  return calls;
+}
+
+}  // namespace
+
+DriverCalls& Calls() {
+  static DriverCalls calls = MakeDefaults();
+  return calls;
+}
+
+}  // namespace oxautoreg

@@ -1,0 +1,208 @@
+// Operation 21: the client's description, sent when it changed.
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "message/CaseCompare.h"
+#include "message/EntryGuard.h"
+#include "message/LogModule.h"
+#include "message/MessageFiles.h"
+#include "message/messages/AppMessages.h"
+#include "message/messages/FieldAccess.h"
+#include "message/messages/MessageValueSets.h"
+#include "message/messages/OxEntitiesMessages.h"
+#include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPI_Focus.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "registration/OXInstallClient.h"
+#include "registration/RegistrationState.h"
+#include "requests/sync/ClientSynchronisation.h"
+#include "requests/sync/SyncAnswer.h"
+#include "requests/transport/ClientSetupTransport.h"
+
+using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
+
+namespace {
+
+const char kLabel[] = "SynchClientInfo";
+const unsigned long kVelmorBit = 1;
+
+// clientInfo -> client of a composition, or null.
+App::Client* ClientOf(ClientsComposition& composition) {
+  if (!oxmsg::IsSet(composition, ClientsComposition::clientInfo)) return nullptr;
+  auto& info = oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, false);
+  if (!oxmsg::IsSet(info, App::ClientInfo::client)) return nullptr;
+  return &oxmsg::Object<App::Client>(info, App::ClientInfo::client, false);
+}
+
+App::OperatingSystem* OsOf(ClientsComposition& composition) {
+  App::Client* client = ClientOf(composition);
+  if (client == nullptr || !oxmsg::IsSet(*client, App::Client::osInfo)) return nullptr;
+  return &oxmsg::Object<App::OperatingSystem>(*client, App::Client::osInfo, false);
+}
+
+std::string TextOf(const CNMessageBase& m, const FieldRef& f) {
+  return oxmsg::IsSet(m, f) ? oxmsg::GetText(m, f) : std::string();
+}
+
+std::string ReportedOsVersion(ClientsComposition& composition) {
+  App::OperatingSystem* os = OsOf(composition);
+  if (os == nullptr || !oxmsg::IsSet(*os, App::OperatingSystem::OsDisplayInfo)) return "";
+  auto& display =
+      oxmsg::Object<App::OSDisplayInfo>(*os, App::OperatingSystem::OsDisplayInfo, false);
+  return TextOf(display, App::OSDisplayInfo::OSBuild);
+}
+
+std::string OwnClientName(ClientsComposition& composition) {
+  App::Client* client = ClientOf(composition);
+  if (client == nullptr || !oxmsg::IsSet(*client, App::Client::clientEntity)) return "";
+  auto& entity = oxmsg::Object<OxEntities::ClientEntity>(*client, App::Client::clientEntity, false);
+  return TextOf(entity, OxEntities::ClientEntity::clientName);
+}
+
+// Copies of composition 0 for the instance's other clients.
+void AddOtherClients(ClientSetup& request, const std::vector<std::string>& clients,
+                     const std::string& ownName, bool overwrite, OXPlatformInfo& registry,
+                     OXSimLog& log) {
+  std::vector<ClientsComposition>*& compositions =
+      oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, true);
+  for (const std::string& name : clients) {
+    if (::strcasecmp(name.c_str(), ownName.c_str()) == 0) continue;
+    ClientsComposition copy = compositions->front();
+    copy.setXmlWriteFlag(true);
+    auto& info = oxmsg::Object<App::ClientInfo>(copy, ClientsComposition::clientInfo, true);
+    auto& client = oxmsg::Object<App::Client>(info, App::ClientInfo::client, true);
+    auto& entity = oxmsg::Object<OxEntities::ClientEntity>(client, App::Client::clientEntity, true);
+    std::string host;
+    registry.getClientHostName(name.c_str(), host);
+    oxmsg::SetText(entity, OxEntities::ClientEntity::clientName, name);
+    oxmsg::SetText(entity, OxEntities::ClientEntity::hostName, host.empty() ? name : host);
+    if (overwrite) {
+      log.LogMessageV(kLabel, 0, "Setting the overwrite client information flag for [%s].",
+                      name.c_str());
+      oxmsg::SetInt(copy, ClientsComposition::overwriteClientInfo, 1);
+    }
+    compositions->push_back(std::move(copy));
+  }
+}
+
+int Synchronise(bool overwrite) {
+  OXSimLog log(oxlog::kLogModule);
+  log.LogMessageV(kLabel, 0,
+                  "Received a request to synchronize local client information, overwrite flag %d",
+                  overwrite ? 1 : 0);
+  OXPlatformInfo registry;
+  unsigned long platformType = 0;
+  registry.getNumber("Base", "nPLATTYPE", &platformType);
+  const bool onVelmor = (platformType & kVelmorBit) != 0;
+
+  OXInstallClient installClient;
+  // The request is the install client's message, which this call owns.
+  ClientSetup* request = installClient.GetClientSetup();
+  struct Owner {
+    ClientSetup*& message;
+    ~Owner() { FreeMessageObject(message); }
+  } owner{request};
+  const bool described = onVelmor
+                             ? installClient.RetrieveClientConfigWithSPInfo(false)
+                             : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
+  std::vector<ClientsComposition>* compositions =
+      oxmsg::List<ClientsComposition>(*request, ClientSetup::clientComposition, false);
+  if (!described || compositions == nullptr || compositions->empty()) {
+    log.LogMessage(kLabel, -1, "Failed to retrieve client configuration");
+    return -1;
+  }
+  SyncRebootConditionWithVLDB(static_cast<long long>(installClient.getClientId()));
+
+  ClientsComposition& own = compositions->front();
+  const std::string osVersion = ReportedOsVersion(own);
+  App::OperatingSystem* os = OsOf(own);
+  const std::string osName = os != nullptr ? TextOf(*os, App::OperatingSystem::SubType) : "";
+
+  bool force = false;
+  bool keepGlibc = false;
+  std::string glibc;
+  if (::strcasecmp(osName.c_str(), "Linux") == 0) {
+    glibc = os != nullptr ? TextOf(*os, App::OperatingSystem::Version) : "";
+    std::string storedGlibc;
+    const bool found = registry.getString("Base", "sOS_VER_DETAIL", &storedGlibc) != 0;
+    if (!found || storedGlibc.empty() || ::strcasecmp(storedGlibc.c_str(), glibc.c_str()) != 0) {
+      log.LogMessageV(kLabel, 0,
+                      "Found mismatched or missing glibc version [%s] in registry. Need to update "
+                      "VL with [%s]",
+                      storedGlibc.c_str(), glibc.c_str());
+      force = true;
+      keepGlibc = true;
+    }
+  }
+  const std::string ownName = OwnClientName(own);
+
+  const std::vector<std::string> clients = registry.getClientList();
+  int virtualMachine = 0;
+  if (clients.size() == 1 && onVelmor) {
+    registry.getRegInt(("~Machines/" + clients.front()).c_str(), "bVIRTUALMACHINE",
+                       &virtualMachine);
+  }
+  std::string storedOs;
+  if (registry.getString("Base", "sOS_VER", &storedOs) != 0 && !storedOs.empty()) {
+    log.LogMessageV(kLabel, 0, "Retrieved my current OS version from Pembro registry as %s",
+                    storedOs.c_str());
+  }
+  if (!overwrite && !force) {
+    if (STRICMP(osVersion, storedOs) == 0) {
+      log.LogMessage(kLabel, 0, "No need to send local client information to VL");
+      return 0;
+    }
+    force = true;
+  }
+  if (force) {
+    log.LogMessageV(kLabel, 0, "OS information in registry is %s, dynamic lookup returned %s",
+                    storedOs.c_str(), osVersion.c_str());
+  }
+
+  const char* focus = OXPI_Focus::getFocus();
+  if (focus != nullptr && *focus != '\0') oxmsg::SetText(*request, ClientSetup::Focus, focus);
+  auto& info = oxmsg::Object<App::ClientInfo>(own, ClientsComposition::clientInfo, true);
+  auto& props = oxmsg::Object<App::ClientProps>(info, App::ClientInfo::clientProps, true);
+  oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
+
+  if (clients.size() >= 2 || virtualMachine != 0) {
+    AddOtherClients(*request, clients, ownName, overwrite, registry, log);
+  }
+  oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_SYNC_CLIENT_INFO);
+  oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_CLIENT_SYNC);
+
+  if (!IsClientRegistered(true)) {
+    log.LogMessage(kLabel, -1,
+                   "Continue to send OS syncup request even when client registration is not "
+                   "completed yet.");
+  }
+  if (overwrite) {
+    log.LogMessage(kLabel, 0, "Overwriting client information.");
+    compositions = oxmsg::List<ClientsComposition>(*request, ClientSetup::clientComposition, false);
+    oxmsg::SetInt(compositions->front(), ClientsComposition::overwriteClientInfo, 1);
+  }
+  log.LogMessage(kLabel, 0, "Sending back the merged client information to VL");
+  ClientSetup* answer = nullptr;
+  const int result = ProcessClientSetupRequest(request, &answer);
+  const bool good = oxsync::IsGoodAnswer(result, answer, true);
+  FreeMessageObject(answer);
+  if (!good) {
+    log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
+    return -1;
+  }
+  registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
+  if (keepGlibc) registry.setString("Base", "sOS_VER_DETAIL", glibc.c_str(), glibc.size());
+  log.LogMessage(kLabel, 0, "Processed request to synchronize local client information");
+  return 0;
+}
+
+}  // namespace
+
+int SynchClientInfo(bool overwrite) {
+  return oxguard::Guarded(kLabel, -1, [&] { return Synchronise(overwrite); });
+}
+
+int SyncRebootConditionWithVLDB(long long /*clientId*/) { return 1; }
