@@ -96,8 +96,13 @@ COxNetwork::COxNetwork(int connectedFd) {
     refusedCode = lastSessionError = kSessionErrAttachRefused;
     return;
   }
+  // Once a Velmor is assigned, only it may push to this machine: any other
+  // machine's certificate comes from the same anchor.
+  std::string velmorHost, velmorClientName;
+  RegistryVelmorNames(&velmorHost, &velmorClientName);
   // The handshake runs at the first read or write, within its deadline.
-  stream.reset(new TlsStream(std::move(socket), std::move(context), TlsRole::Server, "", peer));
+  stream.reset(
+      new TlsStream(std::move(socket), std::move(context), TlsRole::Server, velmorHost, peer));
 }
 
 COxNetwork::COxNetwork(std::unique_ptr<ByteStream> stream) : stream(std::move(stream)) {}

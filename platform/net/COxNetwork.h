@@ -8,8 +8,9 @@
 // Both roles run TLS 1.3 with the focus instance's files (SessionSettings.h,
 // SessionTls.h): a connect verifies the Velmor's certificate against the
 // trust anchor and the host name it was given; an accepted connection
-// requires a certificate from the same anchor, checked in the handshake
-// before the first frame is read. A failed handshake or verification (and
+// requires a certificate from the same anchor that, once a Velmor is
+// assigned ("Velmor"/"sVLHOSTNAME"), names that Velmor, checked in the
+// handshake before the first frame is read. A failed handshake or verification (and
 // missing or unusable TLS files) is logged with its reason and gives
 // 0x09000063 ("Velmor not reachable") where this machine connected and
 // 0x09000025 ("attach refused") on an accepted connection and for an attach

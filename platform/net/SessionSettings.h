@@ -1,7 +1,8 @@
 // The registry values the session reads and writes, in one place.
 //
 //   "Velmor"/"sVLHOSTNAME"    the Velmor's host when the connection
-//                             information names none ("@@VELMOR@@" = none)
+//                             information names none ("@@VELMOR@@" = none);
+//                             an accepted connection's peer must be it
 //   "Velmor"/"sVLCLIENTNAME"  the Velmor's client name, likewise
 //   "Session"/"nOXDPORT"      the Velmor's session port, 8400 when unset
 //   "Session"/"dFILEXFERDIR"  the file-transfer directory of the instance

@@ -265,7 +265,7 @@ std::string ErrorText(unsigned long error) {
   return buffer;
 }
 
-std::string VerifyReason(long verify, const std::string& expectedName) {
+std::string VerifyReason(long verify, TlsRole role, const std::string& expectedName) {
   switch (verify) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
       return "expired: the peer's certificate has expired";
@@ -273,6 +273,7 @@ std::string VerifyReason(long verify, const std::string& expectedName) {
       return "not yet valid: the peer's certificate is not valid yet";
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      if (role == TlsRole::Server) return "peer is not the Velmor " + expectedName;
       return "wrong name: the peer's certificate does not name " + expectedName;
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
@@ -396,16 +397,21 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   state_->ssl = ssl;
   if (role == TlsRole::Server) {
     SSL_set_accept_state(ssl);
-    return;
+    // Without a name (no Velmor assigned yet) the anchor alone decides.
+    if (expectedName.empty()) return;
+  } else {
+    SSL_set_connect_state(ssl);
   }
-  SSL_set_connect_state(ssl);
+  // The name joins the chain's verification in the handshake (a DNS name
+  // as X509_check_host matches it, an address as X509_check_ip_asc does),
+  // so a peer that does not carry it is refused before any data is read.
   SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   bool named = false;
   if (IsIpAddress(expectedName)) {
     named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), expectedName.c_str()) == 1;
   } else if (!expectedName.empty()) {
     named = SSL_set1_host(ssl, expectedName.c_str()) == 1 &&
-            SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1;
+            (role == TlsRole::Server || SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1);
   }
   if (!named)
     FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", 0);
@@ -463,7 +469,7 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
       std::string reason;
       const BioState& bio = state_->bio;
       if (verify != X509_V_OK) {
-        reason = VerifyReason(verify, state_->expectedName);
+        reason = VerifyReason(verify, role_, state_->expectedName);
       } else if (bio.firstCount == sizeof bio.first && std::memcmp(bio.first, "OXSN", 4) == 0) {
         reason = std::string("the peer speaks the session without TLS; ") + PlainTcpHint();
       } else if (failure != 0 &&

@@ -6,7 +6,9 @@
 //   - client role: the peer's certificate must chain to the trust anchor and
 //     name the host the connection was opened to (DNS name or IP address);
 //   - server role: the peer must present a certificate that chains to the
-//     trust anchor; no name is checked.
+//     trust anchor and, when a name is given (the Velmor assigned to this
+//     machine), names it by the same rules; without a name any certificate
+//     from the anchor is accepted.
 // Both present their own certificate. The handshake runs on Handshake() or,
 // when it has not run yet, at the start of the first read or write, bounded
 // by that call's deadline. A failed handshake closes the stream and is
@@ -52,8 +54,9 @@ enum class TlsRole { Client, Server };
 
 class OX_API TlsStream final : public ByteStream {
  public:
-  // `expectedName` is the host the client connected to (ignored for the
-  // server role). `peerLabel` names the peer in log lines.
+  // `expectedName`: client role, the host connected to; server role, the
+  // Velmor the peer must be ("" for none: the anchor alone decides).
+  // `peerLabel` names the peer in log lines.
   TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsContext> context, TlsRole role,
             const std::string& expectedName, const std::string& peerLabel);
   ~TlsStream() override;

@@ -434,6 +434,73 @@ TEST_F(SessionTlsTest, PusherWithoutAnAcceptedCertificateIsRefusedBeforeAnyReque
   }
 }
 
+// Once a Velmor is assigned, a pusher is served only when its certificate
+// names that Velmor (the test Velmor's names 127.0.0.1, ::1 and localhost).
+TEST_F(SessionTlsTest, PusherNamingTheAssignedVelmorIsServed) {
+  for (const char* assigned : {"localhost", "LOCALHOST", "127.0.0.1", "::1"}) {
+    SCOPED_TRACE(assigned);
+    SetRegistryString("Velmor", "sVLHOSTNAME", assigned);
+    Push(PeerSecurity());
+    ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+    ASSERT_EQ(0, Receive()) << InstallLog();
+    EXPECT_NE(nullptr, dynamic_cast<ClientSetup*>(received.get()));
+  }
+}
+
+// Every machine's certificate comes from the same anchor: one that does not
+// name the assigned Velmor is refused like any other unverified pusher.
+TEST_F(SessionTlsTest, PusherNotNamingTheAssignedVelmorIsRefusedBeforeAnyRequestIsRead) {
+  struct Case {
+    const char* what;
+    const char* assigned;
+    oxtest::TlsIdentity identity;  // empty: the test Velmor's
+  };
+  const Case cases[] = {
+      {"another machine of the authority", "localhost", authority.wrongName},
+      {"the Velmor is another host", "velmor.example.test", {}},
+      {"the Velmor is another address", "192.0.2.7", {}},
+      {"the Velmor is another IPv6 address", "2001:db8::7", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string logBefore = InstallLog();
+    SetRegistryString("Velmor", "sVLHOSTNAME", c.assigned);
+    PeerSecurity security;
+    security.identity = c.identity;
+    Push(security);
+    ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+    EXPECT_EQ(-1, Receive());
+    EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrAttachRefused),
+              server->GetLastOXSessionError());
+    EXPECT_EQ(nullptr, received);
+    EXPECT_EQ(nullptr, raw);
+    EXPECT_FALSE(connection->IsConnected());
+    uint64_t type = 0;
+    std::string payload;
+    EXPECT_FALSE(pusher.ReadFrame(&type, &payload, kWaitMs));  // nothing answered, closed
+    std::string added = InstallLog().substr(logBefore.size());
+    EXPECT_EQ(1u, CountOf(added, "refused: peer is not the Velmor " + std::string(c.assigned)))
+        << added;
+    EXPECT_EQ(1u, CountOf(added, "\n")) << added;
+    EXPECT_EQ(std::string::npos, added.find("BEGIN")) << added;
+  }
+}
+
+// A machine before its first registration has no Velmor yet: any
+// certificate from the anchor may push to it.
+TEST_F(SessionTlsTest, WithoutAnAssignedVelmorAnyCertificateOfTheAnchorIsServed) {
+  for (const char* assigned : {static_cast<const char*>(nullptr), "@@VELMOR@@", ""}) {
+    SCOPED_TRACE(assigned != nullptr ? assigned : "(unset)");
+    if (assigned != nullptr) SetRegistryString("Velmor", "sVLHOSTNAME", assigned);
+    PeerSecurity security;
+    security.identity = authority.wrongName;
+    Push(security);
+    ASSERT_TRUE(pusher.SendRequest(RequestXml()));
+    ASSERT_EQ(0, Receive()) << InstallLog();
+    EXPECT_NE(nullptr, dynamic_cast<ClientSetup*>(received.get()));
+  }
+}
+
 TEST_F(SessionTlsTest, TlsPusherAgainstAPlainReceiverIsNotASession) {
   SetRegistryNumber("Session", "nAllowPlainTcp", 1);
   Push(PeerSecurity());
