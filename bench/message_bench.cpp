@@ -84,7 +84,7 @@ void MessageSerialize_Floor(benchmark::State& state) {
 }
 
 void LoadSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(12);  // about 4 KB
+  b->Arg(12);                          // about 4 KB
   if (!oxbench::Brief()) b->Arg(900);  // about 300 KB
 }
 

@@ -1,6 +1,6 @@
-#include "message/LogModule.h"
 #include "message/EntryGuard.h"
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 
 namespace oxguard {

@@ -1,4 +1,3 @@
-#include "message/LogModule.h"
 #include "message/LocalOSInfo.h"
 
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "message/LogModule.h"
 #include "message/TrimNewline.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"

@@ -39,8 +39,7 @@ void SetReplyError(SimLicenseResponse& reply, long long code, long long level, i
 }
 
 void SetReplyError(ClientSetup& reply, long long code, long long level, int locale) {
-  SetReplyErrorText(reply, code, level,
-                    CatalogueTextIn(static_cast<unsigned long>(code), locale));
+  SetReplyErrorText(reply, code, level, CatalogueTextIn(static_cast<unsigned long>(code), locale));
 }
 
 int RequestLocale(const ClientSetup* request) {

@@ -19,8 +19,8 @@ OX_API void SetReplyError(OXInstallManager::ClientSetup& reply, long long code, 
                           int locale);
 
 // The same with a text of the caller's.
-OX_API void SetReplyErrorText(OXInstallManager::ClientSetup& reply, long long code,
-                              long long level, const std::string& text);
+OX_API void SetReplyErrorText(OXInstallManager::ClientSetup& reply, long long code, long long level,
+                              const std::string& text);
 
 // The same for the answer to a query: its simError.
 OX_API void SetReplyError(OXInstallManager::SimLicenseResponse& reply, long long code,

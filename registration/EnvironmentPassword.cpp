@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "message/LogModule.h"
 #include "message/CredentialHelpers.h"
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPI_Focus.h"

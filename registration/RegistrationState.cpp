@@ -1,8 +1,8 @@
 // Whether this machine is the management server and whether the client is
 // registered.
-#include "message/LogModule.h"
 #include "registration/RegistrationState.h"
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPI_PlatformBase.h"

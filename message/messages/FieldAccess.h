@@ -42,8 +42,8 @@ inline pstring*& Password(CNMessageBase& m, const FieldRef& f) {
 // The field's sub-object (made when missing). forWrite: the caller writes into it.
 template <class T>
 T& Object(CNMessageBase& m, const FieldRef& f, bool forWrite) {
-  return *static_cast<T*>(m.getObjectAccessor(true, forWrite, f.presence, f.slot, f.classKey,
-                                              f.key, f.sub.ns, f.sub.cls));
+  return *static_cast<T*>(m.getObjectAccessor(true, forWrite, f.presence, f.slot, f.classKey, f.key,
+                                              f.sub.ns, f.sub.cls));
 }
 
 template <class T>

@@ -33,18 +33,18 @@ struct FieldRef {
 
 // Declares a message class: a thin class over CNMessageBase with the class's
 // numbers and one FieldRef per field of FIELDS_.
-#define OX_MESSAGE_CLASS(NAME_, FIELDS_)                      \
-  class OX_API NAME_ : public CNMessageBase {                 \
-   public:                                                    \
+#define OX_MESSAGE_CLASS(NAME_, FIELDS_)                        \
+  class OX_API NAME_ : public CNMessageBase {                   \
+   public:                                                      \
     static constexpr int kNamespaceNumber = ClassIds::NAME_.ns; \
-    static constexpr int kClassNumber = ClassIds::NAME_.cls;  \
-    static constexpr uint32_t kClassKey = ClassIds::NAME_.key; \
-    FIELDS_(OX_MESSAGE_FIELD_REF)                             \
-    NAME_();                                                  \
-    NAME_(const NAME_& other);                                \
-    NAME_& operator=(const NAME_& other);                     \
-    NAME_(NAME_&& other) noexcept;                            \
-    NAME_& operator=(NAME_&& other) noexcept;                 \
-    ~NAME_() override;                                        \
-    static const MessageClassInfo& Table();                   \
+    static constexpr int kClassNumber = ClassIds::NAME_.cls;    \
+    static constexpr uint32_t kClassKey = ClassIds::NAME_.key;  \
+    FIELDS_(OX_MESSAGE_FIELD_REF)                               \
+    NAME_();                                                    \
+    NAME_(const NAME_& other);                                  \
+    NAME_& operator=(const NAME_& other);                       \
+    NAME_(NAME_&& other) noexcept;                              \
+    NAME_& operator=(NAME_&& other) noexcept;                   \
+    ~NAME_() override;                                          \
+    static const MessageClassInfo& Table();                     \
   };

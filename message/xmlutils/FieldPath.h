@@ -10,13 +10,12 @@
 // adds anything to the message. A null start fails like an absent level.
 #pragma once
 
-#include "message/OxCast.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "message/OxCast.h"
 #include "message/messages/FieldAccess.h"
 
 namespace XmlUtils {

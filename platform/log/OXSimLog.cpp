@@ -1,10 +1,10 @@
 #include "platform/log/OXSimLog.h"
 
+#include "platform/log/MessageRenderHook.h"
 #include "platform/log/OxFormat.h"
 #include "platform/log/OxLogLine.h"
 #include "platform/log/OxLogSettings.h"
 #include "platform/log/OxSecretMask.h"
-#include "platform/log/MessageRenderHook.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "platform/message/MessageClassRegistry.h"
 
-#include <xercesc/util/PlatformUtils.hpp>
-
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+#include <xercesc/util/PlatformUtils.hpp>
 
 namespace MessageClassRegistry {
 namespace {

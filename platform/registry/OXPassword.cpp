@@ -25,8 +25,8 @@ const char* PrefixOf(Form form) { return form == Form::kV3 ? kPrefixV3 : kPrefix
 
 std::string Base64Encode(const unsigned char* data, std::size_t size) {
   std::string out((size + 2) / 3 * 4 + 1, '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data,
-                                static_cast<int>(size));
+  int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]), data, static_cast<int>(size));
   out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return out;
 }
@@ -40,8 +40,8 @@ bool Base64Decode(const char* text, std::size_t size, std::vector<unsigned char>
   while (padding < 2 && padding < size && text[size - 1 - padding] == '=') ++padding;
   for (std::size_t i = 0; i < size - padding; ++i) {
     char c = text[i];
-    bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      (c >= '0' && c <= '9') || c == '+' || c == '/';
+    bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '+' || c == '/';
     if (!inAlphabet) return false;
   }
   out.assign(size / 4 * 3, 0);

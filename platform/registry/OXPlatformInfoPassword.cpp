@@ -85,4 +85,3 @@ OXPassword* OXPI_PlatformBase::getNetworkPassword() {
   networkPassword = password;
   return networkPassword.get();
 }
-

@@ -152,8 +152,7 @@ class SpawnSetup {
   // included: the child is then already reaped).
   int Start(const ChildPlan& plan, pid_t& pid) {
     if (error_ != 0) return error_;
-    return posix_spawn(&pid, plan.path.c_str(), &actions_, &attributes_, plan.argv.data(),
-                       environ);
+    return posix_spawn(&pid, plan.path.c_str(), &actions_, &attributes_, plan.argv.data(), environ);
   }
 
  private:
@@ -252,9 +251,9 @@ int RunAndWait(std::vector<std::string> args, std::string* output, std::string* 
   if (error != 0) {
     // A failed exec is reported by posix_spawn after the child has been
     // reaped; there is nothing left to wait for.
-    err = Describe(error == ENOENT || error == EACCES || error == ENOEXEC ? "Cannot run"
-                                                                          : "Cannot start",
-                   plan.args[0], error);
+    err = Describe(
+        error == ENOENT || error == EACCES || error == ENOEXEC ? "Cannot run" : "Cannot start",
+        plan.args[0], error);
     return finish(OxProcess::kStartFailed);
   }
   Drain(outRead.get(), errRead.get(), out, err);

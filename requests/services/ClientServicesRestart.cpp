@@ -1,9 +1,9 @@
-#include "message/LogModule.h"
 #include "requests/services/ClientServicesRestart.h"
 
 #include <string>
 #include <vector>
 
+#include "message/LogModule.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Base.h"

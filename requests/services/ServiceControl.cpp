@@ -1,13 +1,13 @@
-#include "message/LogModule.h"
 #include "requests/services/ServiceControl.h"
 
 #include <cstdint>
 #include <list>
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/services/UXService.h"
 #include "platform/sys/OxClock.h"
 #include "platform/sys/OxException.h"
-#include "platform/services/UXService.h"
 
 namespace {
 

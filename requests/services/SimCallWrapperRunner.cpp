@@ -1,4 +1,3 @@
-#include "message/LogModule.h"
 #include "requests/services/SimCallWrapperRunner.h"
 
 #include <strings.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "message/LogModule.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPI_Base.h"

@@ -26,8 +26,8 @@ constexpr int kUploadFailed = 0x040000BB;
 
 // Codes put into a synthesised answer's SimError.
 constexpr long long kExchangeFailed = oxcodes::kRequestExchangeFailed;  // its own text
-constexpr long long kSessionUnreachable = oxnet::kSessionErrConnect;  // text of kExchangeFailed
-constexpr long long kSessionTimedOut = oxnet::kSessionErrTimeout;  // text of kTimedOutTextCode
+constexpr long long kSessionUnreachable = oxnet::kSessionErrConnect;    // text of kExchangeFailed
+constexpr long long kSessionTimedOut = oxnet::kSessionErrTimeout;       // text of kTimedOutTextCode
 constexpr unsigned long kTimedOutTextCode = oxcodes::kAnswerLostTimedOut;
 constexpr long long kSynthesisedErrorLevel = 2;
 

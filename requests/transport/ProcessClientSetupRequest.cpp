@@ -7,11 +7,11 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
+#include "message/OxCast.h"
 #include "message/ReplyError.h"
 #include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
-#include "message/OxCast.h"
 #include "message/xmlutils/FieldPath.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/EvDebug.h"

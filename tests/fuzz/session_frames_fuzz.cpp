@@ -4,8 +4,8 @@
 // from, a file-transfer folder of its own). Nothing may crash, leak or
 // write outside that folder.
 #include <dirent.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     bool closed = false;
-    if (buffer != nullptr && (type == oxnet::kMsgReceiveFileFromClient ||
-                              type == oxnet::kMsgSendFileFromClient)) {
+    if (buffer != nullptr &&
+        (type == oxnet::kMsgReceiveFileFromClient || type == oxnet::kMsgSendFileFromClient)) {
       if (buffer->getDataLength() != sizeof(oxsFilexferRequest)) std::abort();
       oxsFilexferRequest request;
       std::memcpy(&request, buffer->getDataBuffer(), sizeof request);

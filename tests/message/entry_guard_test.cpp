@@ -1,11 +1,10 @@
-#include "message/EntryGuard.h"
+#include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "message/EntryGuard.h"
 #include "platform/sys/OxException.h"
 #include "tests/support/TestEnvironment.h"
 

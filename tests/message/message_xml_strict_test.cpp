@@ -43,8 +43,8 @@ TEST(MessageXmlStrictTest, WhatXmlForbidsIsRefusedAsAStrictParserRefusesIt) {
       {"-- in a comment", Doc("", "<!-- a -- b -->"), "inside a comment"},
       {"declaration not at the start", " <?xml version=\"1.0\"?>" + Doc("", ""), "declaration"},
       {"declaration without version", "<?xml encoding=\"UTF-8\"?>" + Doc("", ""), "version"},
-      {"declaration of another encoding", "<?xml version=\"1.0\" encoding=\"U.F-8\"?>" + Doc("", ""),
-       "other than UTF-8"},
+      {"declaration of another encoding",
+       "<?xml version=\"1.0\" encoding=\"U.F-8\"?>" + Doc("", ""), "other than UTF-8"},
       {"attributes without a space", Doc(" ErrorCode=\"1\"errorLevel=\"2\"", ""), "space"},
       {"unquoted attribute", Doc(" ErrorCode=1", ""), "quotes"},
       {"name starting with a digit", Doc("", "<1x/>"), "name"},
@@ -52,9 +52,11 @@ TEST(MessageXmlStrictTest, WhatXmlForbidsIsRefusedAsAStrictParserRefusesIt) {
       {"mismatched end tag", Doc("", "<a></b>"), "does not match"},
       {"duplicate known attribute", Doc(" ErrorCode=\"1\" ErrorCode=\"35\"", ""), "twice"},
       {"duplicate unknown attribute", Doc("", "<x a=\"1\" b=\"2\" a=\"3\"/>"), "twice"},
-      {"duplicate among many", Doc("", "<x a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" "
-                                       "a7=\"\" a8=\"\" a9=\"\" b0=\"\" b1=\"\" b2=\"\" b3=\"\" "
-                                       "b4=\"\" b5=\"\" b6=\"\" b7=\"\" a4=\"\"/>"),
+      {"duplicate among many",
+       Doc("",
+           "<x a0=\"\" a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" "
+           "a7=\"\" a8=\"\" a9=\"\" b0=\"\" b1=\"\" b2=\"\" b3=\"\" "
+           "b4=\"\" b5=\"\" b6=\"\" b7=\"\" a4=\"\"/>"),
        "twice"},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,7 @@
-#include "message/ReplyError.h"
-
 #include <gtest/gtest.h>
 
 #include "message/CatalogueCodes.h"
+#include "message/ReplyError.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/EvCatalogue.h"
 

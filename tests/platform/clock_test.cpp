@@ -1,6 +1,6 @@
-#include "platform/sys/OxClock.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/sys/OxClock.h"
 
 namespace {
 

@@ -208,10 +208,9 @@ TEST_F(PasswordTest, KeyFileThatIsAFifoOrALinkIsRefusedWithoutWaiting) {
       alarm(10);
       std::string out;
       unsigned long error = 0;
-      bool refused = !RunOp(&OXPassword::encrypt, "x", out, &error) &&
-                     error == OXPWD_E_KEY_UNAVAILABLE &&
-                     !RunOp(&OXPassword::decrypt, v8.c_str(), out, &error) &&
-                     error == OXPWD_E_KEY_UNAVAILABLE;
+      bool refused =
+          !RunOp(&OXPassword::encrypt, "x", out, &error) && error == OXPWD_E_KEY_UNAVAILABLE &&
+          !RunOp(&OXPassword::decrypt, v8.c_str(), out, &error) && error == OXPWD_E_KEY_UNAVAILABLE;
       _exit(refused ? 0 : 1);
     }
     int status = 0;

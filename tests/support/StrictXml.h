@@ -2,14 +2,13 @@
 // validation, no namespaces and nothing loaded from outside.
 #pragma once
 
+#include <string>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-#include <string>
 
 namespace oxtest {
 

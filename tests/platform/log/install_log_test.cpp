@@ -216,7 +216,8 @@ namespace {
 TEST_F(LogFolderTest, LinesFollowTheFileWhenItIsMovedAwayOrRemoved) {
   OXSimLog log("OxInstallClient");
   log.LogMessage("f", 0, "first");
-  ASSERT_EQ(0, ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
+  ASSERT_EQ(0,
+            ::rename(Path("OxInstallClient.log").c_str(), Path("OxInstallClient.log.1").c_str()));
   log.LogMessage("f", 0, "after rotation");
   ASSERT_EQ(0, ::unlink(Path("OxInstallClient.log").c_str()));
   log.LogMessage("f", 0, "after removal");

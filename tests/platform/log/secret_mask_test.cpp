@@ -12,15 +12,29 @@ TEST(SecretMaskTest, SecretNames) {
     bool secret;
   };
   const Case cases[] = {
-      {"password", true},  {"clientPassword", true}, {"UserPassword", true},
-      {"PASSWORD", true},  {"sqlPwd", true},         {"pwd", true},
-      {"passwd", true},    {"authCode", true},       {"AUTHCODE", true},
-      {"userName", false}, {"authCodeHint", false},  {"clientName", false},
+      {"password", true},
+      {"clientPassword", true},
+      {"UserPassword", true},
+      {"PASSWORD", true},
+      {"sqlPwd", true},
+      {"pwd", true},
+      {"passwd", true},
+      {"authCode", true},
+      {"AUTHCODE", true},
+      {"userName", false},
+      {"authCodeHint", false},
+      {"clientName", false},
       {"", false},
       // Further secret-bearing names, and names that only look close.
-      {"secret", true},      {"clientSecret", true},     {"PassPhrase", true},
-      {"token", true},       {"accessToken", true},      {"credential", true},
-      {"CloudCredentials", true}, {"passport", false},   {"description", false},
+      {"secret", true},
+      {"clientSecret", true},
+      {"PassPhrase", true},
+      {"token", true},
+      {"accessToken", true},
+      {"credential", true},
+      {"CloudCredentials", true},
+      {"passport", false},
+      {"description", false},
   };
   for (const Case& c : cases) EXPECT_EQ(oxlog::IsSecretName(c.name), c.secret) << c.name;
 }

@@ -77,4 +77,3 @@ TEST_F(PasswordValuesTest, EncryptedTextsAreStoredAsV8) {
 
 }  // namespace
 }  // namespace oxtest
-

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/registry/OXPlatformInfo.h"
-#include "platform/sys/OxException.h"
 #include "platform/services/UXService.h"
+#include "platform/sys/OxException.h"
 #include "tests/support/ServiceTestEnvironment.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,7 +1,6 @@
-#include "platform/sys/DurableFile.h"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "platform/sys/DurableFile.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

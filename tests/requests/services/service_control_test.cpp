@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/sys/OxClock.h"
 #include "platform/services/UXService.h"
+#include "platform/sys/OxClock.h"
 #include "requests/services/ServiceControl.h"
 #include "tests/support/ServiceTestEnvironment.h"
 
