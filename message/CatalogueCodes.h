@@ -46,4 +46,13 @@ constexpr long long kClientInfoUpdateFailed = 0x0400015B;  // a rename or update
 // Version update: the status a push job's update reports when none is recorded.
 constexpr long long kPushJobStatusNotRecorded = 0x44000072;
 
+// Cluster group configuration: the step of a configure or de-configure that failed.
+constexpr long long kClusterInitializeFailed = 0x040002FF;         // request, name or cluster
+constexpr long long kClusterRegistryWriteFailed = 0x04000300;      // the client's registry
+constexpr long long kClusterDirectoriesFailed = 0x04000301;        // the client's directories
+constexpr long long kClusterResourceCreateFailed = 0x04000302;     // the plug-in resource
+constexpr long long kClusterRegistryRemovalFailed = 0x04000303;    // removal from the registry
+constexpr long long kClusterResourceRemovalFailed = 0x04000304;    // removal of the resource
+constexpr long long kClusterResponseFailed = 0x04000305;           // building the answer
+
 }  // namespace oxcodes

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "message/messages/MessageValueSets.h"
 
 namespace oxdispatch {
@@ -32,6 +33,21 @@ constexpr OperationEntry ConfigureCluster(OperationHandler handler) {
   return entry;
 }
 
+// The configurator's answer becomes the reply, whatever the outcome.
+bool ConfigureClusterGroupOperation(Call& call) {
+  COXInstallClientConfigureClusterGroup configurator(call.request);
+  const bool configured = configurator.ConfigureClusterGroup(false);
+  call.reply = configurator.GetResponseMessage();
+  return configured;
+}
+
+bool DeconfigureClusterGroupOperation(Call& call) {
+  COXInstallClientConfigureClusterGroup configurator(call.request);
+  const bool removed = configurator.DeConfigureClusterGroup();
+  call.reply = configurator.GetResponseMessage();
+  return removed;
+}
+
 constexpr OperationEntry DeconfigureCluster(OperationHandler handler) {
   OperationEntry entry;
   entry.handler = handler;
@@ -50,8 +66,8 @@ Table BuildTable() {
   t[SIM_OP_GET_ALL_CLIENTS]           = Client([](Call& c) { return c.client.RetrieveAllClientsAndPackagesFromLocalRegistry(); });
   t[SIM_OP_SYNC_PACKAGES]             = Client([](Call& c) { return c.client.RetrievePhysicalClientAndPackagesFromLocalRegistry(false, true); });
   t[SIM_OP_DOCK_CLIENT]               = Client([](Call& c) { return c.client.DockClient(c.request); });
-  t[SIM_OP_CONFIGURE_CLUSTER_GROUP]   = ConfigureCluster(nullptr);    // a configurator on c.request: ConfigureClusterGroup(false), c.reply = its response message
-  t[SIM_OP_DECONFIGURE_CLUSTER_GROUP] = DeconfigureCluster(nullptr);  // a configurator on c.request: DeConfigureClusterGroup(), c.reply = its response message
+  t[SIM_OP_CONFIGURE_CLUSTER_GROUP]   = ConfigureCluster(&ConfigureClusterGroupOperation);
+  t[SIM_OP_DECONFIGURE_CLUSTER_GROUP] = DeconfigureCluster(&DeconfigureClusterGroupOperation);
   t[SIM_OP_SET_CLIENT_INFO]           = Client([](Call& c) { bool ok = c.client.setClientInfo(c.request); c.restart = c.client.getIsRestartReqFlag(); return ok; });
   t[SIM_OP_GET_TIME_ZONE]             = Client([](Call& c) { return c.client.getClientTimeZoneInfo(); });
   t[SIM_OP_GET_REMOTE_IP_LIST]        = Client([](Call& c) { return c.client.getRemoteIpList(); });

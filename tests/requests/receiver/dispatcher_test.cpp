@@ -110,10 +110,14 @@ TEST_F(DispatcherTest, ClusterOperationsReplyWithTheirOwnMessageAndTexts) {
     EXPECT_EQ("configurator", oxmsg::GetText(*reply, ClientSetup::Focus));
     EXPECT_EQ(1, LogCount(c.line));
   }
-  // Without a handler they are invalid operations like any other.
+  // Back on the table, the cluster group configurator serves them: a request
+  // without a client is refused in its own reply.
   oxdispatch::OverrideOperationForTesting(24, nullptr);
   EXPECT_EQ(-1, Dispatch("operationType=\"24\""));
-  EXPECT_EQ(1, LogCount("-1 Operation 24 failed"));
+  ASSERT_NE(nullptr, reply);
+  EXPECT_EQ(0x040002FF, oxmsg::GetInt(oxmsg::Object<SIMError>(*reply, ClientSetup::SimError, false),
+                                      SIMError::ErrorCode));
+  EXPECT_EQ(2, LogCount("-1 Configure cluster group Operation(=24) failed"));
 }
 
 TEST_F(DispatcherTest, AnyExceptionBecomesAReplyWithErrorCodeMinusOne) {
