@@ -171,6 +171,37 @@ TEST_F(DriverTest, OnTheVelmorTheRequestGoesToTheServerEntry) {
   EXPECT_EQ(1u, state);
 }
 
+TEST_F(DriverTest, VersionUpdateByHost) {
+  struct Case {
+    const char* name;
+    bool velmor, registered;
+    std::string trace;
+    bool preImageKept;
+    unsigned long autoRegisterAfter;
+  } cases[] = {
+      // Only the Velmor turns its own pending work off; its update is synchronous.
+      {"on the Velmor", true, true, "0|version;", true, 0},
+      // A registered client drops the pre-image request it no longer needs.
+      {"registered client", false, true, "0|version async;", false, 5},
+      {"unregistered client", false, false, "0|version async;", true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRegistryNumber("Base", "nPLATTYPE", c.velmor ? 1 : 4);
+    SetRegistryNumber("Session", "nAutoRegister", 5);
+    Registered(c.registered);
+    WritePreImage();
+    EXPECT_EQ(c.trace, InChild([] {
+                return std::to_string(SendAsyncRequestToVL(5, false)) + "|" + CallTrace();
+              }));
+    EXPECT_EQ(c.preImageKept, ::access(preImage.c_str(), F_OK) == 0);
+    OXPlatformInfo registry;
+    unsigned long state = 9;
+    registry.getNumber("Session", "nAutoRegister", &state);
+    EXPECT_EQ(c.autoRegisterAfter, state);
+  }
+}
+
 TEST_F(DriverTest, AValueWithAQuoteIsNeverSplitIntoOptions) {
   const std::string odd = home + "/temp/pre\" -ClientName \"evil.xml";
   SetRegistryString("Session", "sPreImageFile", odd);
