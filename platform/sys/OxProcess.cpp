@@ -193,7 +193,7 @@ void Append(std::string& sink, const char* data, std::size_t size) {
 void Drain(int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   char buffer[65536];
   while (open > 0) {
     int ready = poll(fds, 2, -1);
@@ -235,15 +235,18 @@ int RunAndWait(std::vector<std::string> args, std::string* output, std::string* 
   plan.args = std::move(args);
   plan.Finish();
 
+  // A stream the caller does not want goes to /dev/null: nothing to drain.
   Fd outRead, outWrite, errRead, errWrite;
-  Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (devNull.get() < 0 || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
+  Fd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (devNull.get() < 0 || (output != nullptr && !MakePipe(outRead, outWrite)) ||
+      (errors != nullptr && !MakePipe(errRead, errWrite))) {
     err = Describe("Cannot start", plan.args[0], errno);
     return finish(OxProcess::kStartFailed);
   }
   pid_t pid = -1;
   {
-    SpawnSetup setup(devNull.get(), outWrite.get(), errWrite.get(), false);
+    SpawnSetup setup(devNull.get(), output != nullptr ? outWrite.get() : devNull.get(),
+                     errors != nullptr ? errWrite.get() : devNull.get(), false);
     error = setup.Start(plan, pid);
   }
   outWrite.reset();

@@ -195,3 +195,17 @@ TEST(ProcessSystemTest, CallerWithoutStandardStreamsStillCapturesBoth) {
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// A stream the caller does not capture goes nowhere, however much the child
+// writes to it; the other stream is still captured whole.
+TEST(ProcessSystemTest, UncapturedStreamNeitherBlocksNorMixesIn) {
+  std::string out;
+  EXPECT_EQ(0, OxProcess::system(Args{"sh", "-c", "head -c 300000 /dev/zero >&2; echo out"}, &out,
+                                 nullptr));
+  EXPECT_EQ("out\n", out);
+  std::string err;
+  EXPECT_EQ(3, OxProcess::system(Args{"sh", "-c", "head -c 300000 /dev/zero; echo err >&2; exit 3"},
+                                 nullptr, &err));
+  EXPECT_EQ("err\n", err);
+  EXPECT_EQ(0, OxProcess::system(Args{"/bin/true"}, nullptr, nullptr));
+}
