@@ -47,6 +47,17 @@ bool UserKey(const ActivatedUserConfig& record, const char* operation, std::stri
   return true;
 }
 
+// Writes one number of the activation records; false (and the debug line
+// under label) when the registry refuses it.
+bool SaveNumber(const char* key, const char* name, unsigned long value, const char* label) {
+  OXPlatformInfo registry;
+  if (registry.setNumber(key, name, value) == 0) {
+    g_evDebug.Log(EvDebug::kErrorLevel, label, "%s", kSavingFailed);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool UserActivationClient::SaveUsers(const char* name, const std::string& value) {
@@ -105,23 +116,13 @@ bool UserActivationClient::SaveActivationInfo(const char* name, const int& value
 }
 
 bool UserActivationClient::SaveAutoActivationInfo(int value) {
-  OXPlatformInfo registry;
-  if (registry.setNumber(kAgentKey, "UserCentricAutoActivation",
-                         static_cast<unsigned long>(value)) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, "SaveAutoActivationInfo", "%s", kSavingFailed);
-    return false;
-  }
-  return true;
+  return SaveNumber(kAgentKey, "UserCentricAutoActivation", static_cast<unsigned long>(value),
+                    "SaveAutoActivationInfo");
 }
 
 bool UserActivationClient::SaveLoggedInUserAsOwner(LOGGEDIN_USER_OWNER_STATE state) {
-  OXPlatformInfo registry;
-  if (registry.setNumber(kOwnerKey, "nSetLoggedInUserAsOwnersOnce",
-                         static_cast<unsigned long>(state)) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, "SaveLoggedInUserAsOwner", "%s", kSavingFailed);
-    return false;
-  }
-  return true;
+  return SaveNumber(kOwnerKey, "nSetLoggedInUserAsOwnersOnce", static_cast<unsigned long>(state),
+                    "SaveLoggedInUserAsOwner");
 }
 
 ACTIVATE_RET UserActivationClient::SetAppRefresh() {

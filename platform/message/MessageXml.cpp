@@ -24,6 +24,29 @@ bool NeedsAttributeEscape(unsigned char c) {
   return c == '&' || c == '<' || c == '>' || c == '"' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The reference written for a character that needs one, null for the others.
+// A double quote needs one only inside an attribute value.
+const char* ReferenceFor(char c, bool inAttribute) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return inAttribute ? "&quot;" : nullptr;
+    case '\t':
+      return "&#9;";
+    case '\n':
+      return "&#10;";
+    case '\r':
+      return "&#13;";
+    default:
+      return nullptr;
+  }
+}
+
 void AppendEscaped(std::string& out, const std::string& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -33,34 +56,8 @@ void AppendEscaped(std::string& out, const std::string& text) {
     while (run < end && !NeedsAttributeEscape(static_cast<unsigned char>(*run))) ++run;
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
-    const char ch = *run;
+    out += ReferenceFor(*run, true);
     p = run + 1;
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += ch;
-    }
   }
 }
 
@@ -71,30 +68,12 @@ void AppendEscaped(std::string& out, const std::string& text) {
 void AppendEscapedText(std::string& out, const char* text) {
   const bool allSpace = std::strspn(text, " \t\n\r") == std::strlen(text);
   for (const char* p = text; *p != '\0'; ++p) {
-    switch (*p) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case ' ':
-        out += allSpace ? "&#32;" : " ";
-        break;
-      default:
-        out += *p;
+    if (const char* reference = ReferenceFor(*p, false)) {
+      out += reference;
+    } else if (*p == ' ' && allSpace) {
+      out += "&#32;";
+    } else {
+      out += *p;
     }
   }
 }
