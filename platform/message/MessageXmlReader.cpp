@@ -1,8 +1,6 @@
-// XML reading and writing of messages (layout: docs/message-xml.md).
+// Reading messages from XML (layout: docs/message-xml.md).
 
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
@@ -12,71 +10,13 @@
 #include "platform/message/MessageClassRegistry.h"
 #include "platform/message/MessageField.h"
 #include "platform/message/Utf8.h"
+#include "platform/message/XmlEscape.h"
 #include "platform/message/XmlWellFormed.h"
 
+using oxxmlescape::AppendEscaped;
+using oxxmlescape::AppendEscapedText;
+
 namespace {
-
-// Escapes text for an attribute value. Tab, line feed and carriage return
-// are written as character references, so that attribute normalisation does
-// not turn them into spaces. The text holds only characters XML can carry
-// (the writer checks every text first).
-bool NeedsAttributeEscape(unsigned char c) {
-  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The reference written for a character that needs one, null for the others.
-// A double quote needs one only inside an attribute value.
-const char* ReferenceFor(char c, bool inAttribute) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return inAttribute ? "&quot;" : nullptr;
-    case '\t':
-      return "&#9;";
-    case '\n':
-      return "&#10;";
-    case '\r':
-      return "&#13;";
-    default:
-      return nullptr;
-  }
-}
-
-void AppendEscaped(std::string& out, const std::string& text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p < end) {
-    // Runs of bytes that need no escape go in at once.
-    const char* run = p;
-    while (run < end && !NeedsAttributeEscape(static_cast<unsigned char>(*run))) ++run;
-    out.append(p, static_cast<size_t>(run - p));
-    if (run == end) break;
-    out += ReferenceFor(*run, true);
-    p = run + 1;
-  }
-}
-
-// Escapes the text of an element. Tab, line feed and carriage return are
-// references, so line-end handling cannot change them; a text of nothing but
-// white space is written wholly as references, since a reader drops white
-// space standing alone between elements.
-void AppendEscapedText(std::string& out, const char* text) {
-  const bool allSpace = std::strspn(text, " \t\n\r") == std::strlen(text);
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (const char* reference = ReferenceFor(*p, false)) {
-      out += reference;
-    } else if (*p == ' ' && allSpace) {
-      out += "&#32;";
-    } else {
-      out += *p;
-    }
-  }
-}
 
 // Writes content the tables do not name (an element with everything in it,
 // a text, a CDATA section) so that it reads back as it was read.
@@ -150,151 +90,6 @@ int DepthOf(const pugi::xml_node& node) {
 }
 
 }  // namespace
-
-class MessageXmlWriter {
- public:
-  static bool Write(const CNMessageBase& message, const char* elementName, std::string& out,
-                    std::string& error) {
-    const MessageClassInfo* info = message.info_;
-    // The message's fields by table position, found once for both passes.
-    constexpr size_t kOnStack = 64;
-    const CNMessageBase::Field* onStack[kOnStack];
-    std::vector<const CNMessageBase::Field*> onHeap;
-    const size_t count = info != nullptr ? info->fieldCount : 0;
-    const CNMessageBase::Field** byIndex = onStack;
-    if (count > kOnStack) {
-      onHeap.resize(count);
-      byIndex = onHeap.data();
-    }
-    std::fill(byIndex, byIndex + count, nullptr);
-    for (const CNMessageBase::Field& field : message.fields_) {
-      if (field.index < count) byIndex[field.index] = &field;
-    }
-    out += '<';
-    out += elementName;
-    // Scalars are attributes, in table order.
-    bool ok = ForEachSetField(
-        message, byIndex, [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
-          if (f.kind == FieldKind::Int64) {
-            char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, field.number);
-            out += ' ';
-            out += f.name;
-            out += "=\"";
-            out.append(buf, static_cast<size_t>(r.ptr - buf));
-            out += '"';
-          } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
-            const std::string& text =
-                f.kind == FieldKind::Text ? field.text : field.password->str();
-            if (!CheckText(info, f, text, error)) return false;
-            out += ' ';
-            out += f.name;
-            out += "=\"";
-            AppendEscaped(out, text);
-            out += '"';
-          }
-          return true;
-        });
-    if (!ok) return false;
-    for (const auto& attribute : message.unknownAttributes_) {
-      out += ' ';
-      out += attribute.first;
-      out += "=\"";
-      AppendEscaped(out, attribute.second);
-      out += '"';
-    }
-    const size_t openEnd = out.size();
-    out += '>';
-    // Objects and lists are elements, in table order.
-    bool anyChild = false;
-    ok = ForEachSetField(message, byIndex,
-                         [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
-                           if (f.kind == FieldKind::Object) {
-                             anyChild = true;
-                             return Write(*field.object, f.name, out, error);
-                           }
-                           if (f.kind == FieldKind::ObjectList) {
-                             for (size_t k = 0; k < field.list->size(); ++k) {
-                               anyChild = true;
-                               if (!Write(field.list->at(k), f.name, out, error)) return false;
-                             }
-                           } else if (f.kind == FieldKind::TextList) {
-                             for (const std::string& text : *field.texts) {
-                               if (!CheckText(info, f, text, error)) return false;
-                               anyChild = true;
-                               out += '<';
-                               out += f.name;
-                               out += " val=\"";
-                               AppendEscaped(out, text);
-                               out += "\"/>";
-                             }
-                           }
-                           return true;
-                         });
-    if (!ok) return false;
-    for (const std::string& raw : message.unknownChildren_) {
-      anyChild = true;
-      out += raw;
-    }
-    if (anyChild) {
-      out += "</";
-      out += elementName;
-      out += '>';
-    } else {
-      out.replace(openEnd, 1, "/>");
-    }
-    return true;
-  }
-
- private:
-  // Calls visit(field info, field) for every field holding a value, in table
-  // order; stops at the first false.
-  template <class Visit>
-  static bool ForEachSetField(const CNMessageBase& message,
-                              const CNMessageBase::Field* const* byIndex, Visit&& visit) {
-    const MessageClassInfo* info = message.info_;
-    if (info == nullptr || message.fields_.empty()) return true;
-    for (size_t i = 0; i < info->fieldCount; ++i) {
-      const MessageFieldInfo& f = info->fields[i];
-      const CNMessageBase::Field* field = byIndex[i];
-      if (field != nullptr && message.fieldIsSet(f, *field) && !visit(f, *field)) return false;
-    }
-    return true;
-  }
-
-  static bool CheckText(const MessageClassInfo* info, const MessageFieldInfo& f,
-                        const std::string& text, std::string& error) {
-    // Printable ASCII (and tab, line feed, carriage return), the common
-    // case, is XML in one look.
-    bool plain = true;
-    for (char ch : text) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      plain &= (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
-    }
-    if (plain) return true;
-    size_t bad = 0;
-    if (text.find('\0') != std::string::npos) {
-      error = std::string("field ") + info->className + "." + f.name +
-              " holds a NUL character, which XML cannot carry";
-      return false;
-    }
-    if (!oxutf8::IsValid(text.data(), text.size(), &bad)) {
-      error = std::string("field ") + info->className + "." + f.name +
-              " is not valid UTF-8 (byte " + std::to_string(bad) + ")";
-      return false;
-    }
-    unsigned long code = 0;
-    bad = oxxml::FindNonXmlChar(text.data(), text.size(), &code);
-    if (bad != std::string::npos) {
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04lX", code);
-      error = std::string("field ") + info->className + "." + f.name + " holds the character " +
-              name + " (byte " + std::to_string(bad) + "), which XML cannot carry";
-      return false;
-    }
-    return true;
-  }
-};
 
 class MessageXmlReader {
  public:
@@ -396,19 +191,6 @@ class MessageXmlReader {
     return true;
   }
 };
-
-int CNMessageBase::serialize(std::string& out, bool withDeclaration) const {
-  xmlError_.clear();
-  std::string text;
-  text.reserve(1024);  // most messages fit, the rest grow from there
-  if (withDeclaration) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  const std::string name =
-      info_ ? info_->xmlName
-            : "Message_" + std::to_string(namespace_) + "_" + std::to_string(class_);
-  if (!MessageXmlWriter::Write(*this, name.c_str(), text, xmlError_)) return 1;
-  out.swap(text);
-  return 0;
-}
 
 int CNMessageBase::unserialize(const char* xml) {
   if (xml == nullptr) {
