@@ -217,8 +217,7 @@ CNMessageBase::Field* CNMessageBase::fieldForLoad(const MessageFieldInfo* info, 
     fields_.reserve(fields_.capacity() == 0 && expected < info_->fieldCount ? expected
                                                                             : info_->fieldCount);
   }
-  fields_.emplace_back();
-  fields_.back().index = index;
+  fields_.emplace_back(index, info->kind);
   return &fields_.back();
 }
 

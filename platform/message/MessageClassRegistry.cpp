@@ -17,7 +17,13 @@ namespace {
 struct Snapshot {
   // byNamespace[ns][cls]: every message object looks its class up here, so
   // this is two array indexings rather than a hash.
-  std::vector<std::vector<const MessageClassInfo*>> byNamespace;
+  // The names table of each class stands beside it, so that reading an
+  // element finds both with the same two indexings.
+  struct Entry {
+    const MessageClassInfo* info = nullptr;
+    const FieldNames* names = nullptr;
+  };
+  std::vector<std::vector<Entry>> byNamespace;
   size_t count = 0;
   std::unordered_map<uint32_t, const MessageClassInfo*> byKey;
   std::unordered_map<const MessageClassInfo*, const FieldNames*> names;
@@ -49,19 +55,21 @@ void Register(const MessageClassInfo* info) {
   std::lock_guard<std::mutex> lock(store.writeMutex);
   const Snapshot* old = store.current.load(std::memory_order_relaxed);
   auto next = old ? std::make_unique<Snapshot>(*old) : std::make_unique<Snapshot>();
+  next->byKey[info->classKey] = info;
+  if (next->names.count(info) == 0) {
+    store.names.push_back(std::make_unique<FieldNames>(info));
+    next->names[info] = store.names.back().get();
+  }
   if (info->namespaceNumber >= 0 && info->namespaceNumber < 256 && info->classNumber >= 0 &&
       info->classNumber < 65536) {
     auto ns = static_cast<size_t>(info->namespaceNumber);
     auto cls = static_cast<size_t>(info->classNumber);
     if (next->byNamespace.size() <= ns) next->byNamespace.resize(ns + 1);
-    if (next->byNamespace[ns].size() <= cls) next->byNamespace[ns].resize(cls + 1, nullptr);
-    if (next->byNamespace[ns][cls] == nullptr) ++next->count;
-    next->byNamespace[ns][cls] = info;
-  }
-  next->byKey[info->classKey] = info;
-  if (next->names.count(info) == 0) {
-    store.names.push_back(std::make_unique<FieldNames>(info));
-    next->names[info] = store.names.back().get();
+    if (next->byNamespace[ns].size() <= cls) next->byNamespace[ns].resize(cls + 1);
+    Snapshot::Entry& entry = next->byNamespace[ns][cls];
+    if (entry.info == nullptr) ++next->count;
+    entry.info = info;
+    entry.names = next->names[info];
   }
   store.current.store(next.get(), std::memory_order_release);
   store.all.push_back(std::move(next));
@@ -74,7 +82,7 @@ const MessageClassInfo* Find(int namespaceNumber, int classNumber) {
   auto ns = static_cast<size_t>(namespaceNumber);
   auto cls = static_cast<size_t>(classNumber);
   if (ns >= s->byNamespace.size() || cls >= s->byNamespace[ns].size()) return nullptr;
-  return s->byNamespace[ns][cls];
+  return s->byNamespace[ns][cls].info;
 }
 
 const MessageClassInfo* FindByKey(uint32_t classKey) {
@@ -87,19 +95,73 @@ const MessageClassInfo* FindByKey(uint32_t classKey) {
 const FieldNames* NamesOf(const MessageClassInfo* info) {
   const Snapshot* s = Current();
   if (s == nullptr || info == nullptr) return nullptr;
+  if (info->namespaceNumber >= 0 && info->classNumber >= 0) {
+    auto ns = static_cast<size_t>(info->namespaceNumber);
+    auto cls = static_cast<size_t>(info->classNumber);
+    if (ns < s->byNamespace.size() && cls < s->byNamespace[ns].size() &&
+        s->byNamespace[ns][cls].info == info) {
+      return s->byNamespace[ns][cls].names;
+    }
+  }
+  // A table registered under numbers outside the array, or replaced there by
+  // another table of the same numbers.
   auto it = s->names.find(info);
   return it == s->names.end() ? nullptr : it->second;
 }
 
 namespace {
 
-size_t HashName(const char* name) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (const char* p = name; *p != '\0'; ++p) {
-    hash ^= static_cast<unsigned char>(*p);
-    hash *= 1099511628211ULL;
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+inline uint32_t Load4(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// Field names are short identifiers: their length and up to sixteen bytes
+// from both ends tell nearly all of them apart, and names of one hash are
+// still compared whole.
+inline uint32_t HashName(const char* name, size_t length) {
+  uint64_t a = 0;
+  uint64_t b = 0;
+  if (length >= 8) {
+    a = Load8(name);
+    b = Load8(name + length - 8);
+  } else if (length >= 4) {
+    a = Load4(name);
+    b = Load4(name + length - 4);
+  } else if (length > 0) {
+    a = static_cast<unsigned char>(name[0]) |
+        (static_cast<uint64_t>(static_cast<unsigned char>(name[length / 2])) << 8) |
+        (static_cast<uint64_t>(static_cast<unsigned char>(name[length - 1])) << 16);
   }
-  return static_cast<size_t>(hash ^ (hash >> 29));
+  uint64_t h = (a ^ (static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+  h ^= b * 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 29;
+  h *= 0x94D049BB133111EBULL;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// Names are short: a call to a library routine costs more than the loop.
+inline size_t LengthOf(const char* name) {
+  const char* p = name;
+  while (*p != '\0') ++p;
+  return static_cast<size_t>(p - name);
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t length) {
+  for (; length >= 8; a += 8, b += 8, length -= 8) {
+    if (Load8(a) != Load8(b)) return false;
+  }
+  for (; length > 0; ++a, ++b, --length) {
+    if (*a != *b) return false;
+  }
+  return true;
 }
 
 bool IsElementKind(FieldKind kind) {
@@ -111,7 +173,7 @@ bool IsElementKind(FieldKind kind) {
 FieldNames::FieldNames(const MessageClassInfo* info) : info_(info) {
   size_t size = 8;
   while (size < 2 * info->fieldCount + 2) size *= 2;
-  attributes_.slots.assign(size, 0);
+  attributes_.slots.assign(size, Slot());
   attributes_.mask = size - 1;
   elements_ = attributes_;
   for (size_t i = 0; i < info->fieldCount && i < 0xFFFF; ++i) {
@@ -121,23 +183,32 @@ FieldNames::FieldNames(const MessageClassInfo* info) : info_(info) {
 
 void FieldNames::Add(Table& table, size_t position) {
   const char* name = info_->fields[position].name;
-  size_t slot = HashName(name) & table.mask;
-  while (table.slots[slot] != 0) {
+  const size_t length = std::strlen(name);
+  const uint32_t hash = HashName(name, length);
+  size_t slot = hash & table.mask;
+  while (table.slots[slot].position != 0) {
     // A name given twice keeps its first field, as a scan in table order would.
-    if (std::strcmp(info_->fields[table.slots[slot] - 1].name, name) == 0) return;
+    if (std::strcmp(info_->fields[table.slots[slot].position - 1].name, name) == 0) return;
     slot = (slot + 1) & table.mask;
   }
-  table.slots[slot] = static_cast<uint16_t>(position + 1);
+  table.slots[slot].hash = hash;
+  table.slots[slot].length = static_cast<uint32_t>(length);
+  table.slots[slot].position = static_cast<uint16_t>(position + 1);
 }
 
 const MessageFieldInfo* FieldNames::Find(const Table& table, const char* name) const {
-  size_t slot = HashName(name) & table.mask;
-  while (table.slots[slot] != 0) {
-    const MessageFieldInfo& field = info_->fields[table.slots[slot] - 1];
-    if (std::strcmp(field.name, name) == 0) return &field;
+  const size_t length = LengthOf(name);
+  const uint32_t hash = HashName(name, length);
+  size_t slot = hash & table.mask;
+  for (;;) {
+    const Slot& entry = table.slots[slot];
+    if (entry.position == 0) return nullptr;
+    if (entry.hash == hash && entry.length == length) {
+      const MessageFieldInfo& field = info_->fields[entry.position - 1];
+      if (SameBytes(field.name, name, length)) return &field;
+    }
     slot = (slot + 1) & table.mask;
   }
-  return nullptr;
 }
 
 size_t Count() {

@@ -25,8 +25,15 @@ class FieldNames {
   const MessageFieldInfo* Element(const char* name) const { return Find(elements_, name); }
 
  private:
+  // Open addressing; a slot keeps the name's hash and length beside the
+  // field, so that most probes are settled without touching the name.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    uint16_t position = 0;  // field position + 1; 0 for a free slot
+  };
   struct Table {
-    std::vector<uint16_t> slots;  // field position + 1; 0 for a free slot
+    std::vector<Slot> slots;
     size_t mask = 0;
   };
   const MessageFieldInfo* Find(const Table& table, const char* name) const;

@@ -1,73 +1,137 @@
 // The storage of one message field (internal to the message base).
+//
+// A field holds one value of its kind only, so the values share one place:
+// the kind, fixed when the field is made, says which member is live. Every
+// reader of a field looks at its table kind first.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/message/CNMessageBase.h"
 
 struct CNMessageBase::Field {
-  Field() = default;
-  Field(const Field& other) { *this = other; }
-  Field& operator=(const Field& other) {
-    if (this == &other) return *this;
-    release();
-    index = other.index;
-    set = other.set;
-    number = other.number;
-    text = other.text;
-    if (other.password) password = new pstring(*other.password);
-    if (other.object) {
-      object = CNMessageBase::Create(other.object->namespaceNumber(), other.object->classNumber());
-      *object = *other.object;
+  Field(uint16_t position, FieldKind fieldKind) : index(position), kind(fieldKind) {
+    if (kind == FieldKind::Text) {
+      new (&text) std::string();
+    } else {
+      number = 0;
     }
-    if (other.list) list = other.list->clone();
-    if (other.texts) texts = new std::vector<std::string>(*other.texts);
+  }
+  Field(const Field& other) : index(other.index), kind(other.kind), set(other.set) {
+    switch (kind) {
+      case FieldKind::Int64:
+        number = other.number;
+        break;
+      case FieldKind::Text:
+        new (&text) std::string(other.text);
+        break;
+      case FieldKind::Password:
+        password = other.password ? new pstring(*other.password) : nullptr;
+        break;
+      case FieldKind::Object:
+        object = nullptr;
+        if (other.object) {
+          std::unique_ptr<CNMessageBase> copy(
+              CNMessageBase::Create(other.object->namespaceNumber(), other.object->classNumber()));
+          *copy = *other.object;
+          object = copy.release();
+        }
+        break;
+      case FieldKind::ObjectList:
+        list = other.list ? other.list->clone() : nullptr;
+        break;
+      case FieldKind::TextList:
+        texts = other.texts ? new std::vector<std::string>(*other.texts) : nullptr;
+        break;
+    }
+  }
+  Field& operator=(const Field& other) {
+    if (this != &other) {
+      Field copy(other);
+      *this = std::move(copy);
+    }
     return *this;
   }
-  Field(Field&& other) noexcept { take(other); }
+  Field(Field&& other) noexcept : index(other.index), kind(other.kind), set(other.set) {
+    take(other);
+  }
   Field& operator=(Field&& other) noexcept {
     if (this != &other) {
       release();
+      index = other.index;
+      kind = other.kind;
+      set = other.set;
       take(other);
     }
     return *this;
   }
   ~Field() { release(); }
 
+  uint16_t index;  // position of the field in the class table
+  FieldKind kind;  // the table kind of that field: which member below is live
+  bool set = false;
+  union {
+    long long number;                  // Int64
+    std::string text;                  // Text
+    pstring* password;                 // Password
+    CNMessageBase* object;             // Object
+    MessageListHolder* list;           // ObjectList
+    std::vector<std::string>* texts;   // TextList
+  };
+
+ private:
+  // Takes other's value (of this field's kind); other keeps an empty one.
   void take(Field& other) noexcept {
-    index = other.index;
-    set = other.set;
-    number = other.number;
-    text = std::move(other.text);
-    password = other.password;
-    object = other.object;
-    list = other.list;
-    texts = other.texts;
-    other.password = nullptr;
-    other.object = nullptr;
-    other.list = nullptr;
-    other.texts = nullptr;
+    switch (kind) {
+      case FieldKind::Int64:
+        number = other.number;
+        break;
+      case FieldKind::Text:
+        new (&text) std::string(std::move(other.text));
+        break;
+      case FieldKind::Password:
+        password = other.password;
+        other.password = nullptr;
+        break;
+      case FieldKind::Object:
+        object = other.object;
+        other.object = nullptr;
+        break;
+      case FieldKind::ObjectList:
+        list = other.list;
+        other.list = nullptr;
+        break;
+      case FieldKind::TextList:
+        texts = other.texts;
+        other.texts = nullptr;
+        break;
+    }
     other.set = false;
   }
 
-  void release() {
-    delete password;
-    delete object;
-    delete list;
-    delete texts;
-    password = nullptr;
-    object = nullptr;
-    list = nullptr;
-    texts = nullptr;
+  void release() noexcept {
+    switch (kind) {
+      case FieldKind::Int64:
+        break;
+      case FieldKind::Text:
+        text.~basic_string();
+        break;
+      case FieldKind::Password:
+        delete password;
+        break;
+      case FieldKind::Object:
+        delete object;
+        break;
+      case FieldKind::ObjectList:
+        delete list;
+        break;
+      case FieldKind::TextList:
+        delete texts;
+        break;
+    }
   }
-
-  uint16_t index = 0;  // position of the field in the class table
-  bool set = false;
-  long long number = 0;
-  std::string text;
-  pstring* password = nullptr;
-  CNMessageBase* object = nullptr;
-  MessageListHolder* list = nullptr;
-  std::vector<std::string>* texts = nullptr;
 };

@@ -89,6 +89,25 @@ int DepthOf(const pugi::xml_node& node) {
   return deepest;
 }
 
+// The field lookups of one element's attributes and children, in document
+// order: the first ones kept, the rest (long lists) looked up again.
+class LookupCache {
+ public:
+  void Add(const MessageFieldInfo* f) {
+    if (size_ < kKept) found_[size_] = f;
+    ++size_;
+  }
+  template <class Lookup>
+  const MessageFieldInfo* Get(size_t item, Lookup&& lookup) const {
+    return item < kKept && item < size_ ? found_[item] : lookup();
+  }
+
+ private:
+  static constexpr size_t kKept = 32;  // small: Read recurses up to 64 deep
+  const MessageFieldInfo* found_[kKept];
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 class MessageXmlReader {
@@ -101,14 +120,34 @@ class MessageXmlReader {
       return false;
     }
     const MessageClassRegistry::FieldNames* names = MessageClassRegistry::NamesOf(message.info_);
-    // The most fields this element can set.
+    // Every name is looked up once; the fields found size the field storage
+    // exactly, and the first lookups are kept for the pass that reads them.
+    LookupCache lookups;
     size_t expected = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) ++expected;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      ++expected;
+    uint64_t seen = 0;  // the first 64 fields of the table met so far
+    auto count = [&](const MessageFieldInfo* f) {
+      lookups.Add(f);
+      if (f == nullptr) return;
+      const auto position = static_cast<size_t>(f - message.info_->fields);
+      if (position >= 64) {
+        ++expected;  // at worst room for a few fields too many
+      } else if ((seen & (uint64_t{1} << position)) == 0) {
+        seen |= uint64_t{1} << position;
+        ++expected;
+      }
+    };
+    if (names != nullptr) {
+      for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        count(names->Attribute(a.name()));
+      }
+      for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        count(child.type() == pugi::node_element ? names->Element(child.name()) : nullptr);
+      }
     }
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      const MessageFieldInfo* f = names != nullptr ? names->Attribute(a.name()) : nullptr;
+    size_t item = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++item) {
+      const MessageFieldInfo* f =
+          names == nullptr ? nullptr : lookups.Get(item, [&] { return names->Attribute(a.name()); });
       if (f == nullptr) {
         message.unknownAttributes_.emplace_back(a.name(), a.value());
         continue;
@@ -131,10 +170,16 @@ class MessageXmlReader {
         field->password = new pstring(a.value());
       }
     }
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      const MessageFieldInfo* f = child.type() == pugi::node_element && names != nullptr
-                                      ? names->Element(child.name())
-                                      : nullptr;
+    // The elements of a list follow each other: the field of the last
+    // element is the likely one (kept by position, as the storage may grow).
+    const MessageFieldInfo* lastInfo = nullptr;
+    size_t lastPosition = 0;
+    for (pugi::xml_node child = element.first_child(); child;
+         child = child.next_sibling(), ++item) {
+      const MessageFieldInfo* f =
+          child.type() != pugi::node_element || names == nullptr
+              ? nullptr
+              : lookups.Get(item, [&] { return names->Element(child.name()); });
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
           error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
@@ -146,7 +191,14 @@ class MessageXmlReader {
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
-      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
+      CNMessageBase::Field* field;
+      if (f == lastInfo) {
+        field = &message.fields_[lastPosition];
+      } else {
+        field = message.fieldForLoad(f, expected);
+        lastInfo = f;
+        lastPosition = static_cast<size_t>(field - message.fields_.data());
+      }
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
           error = std::string("element ") + child.name() + " appears twice in " + element.name();
