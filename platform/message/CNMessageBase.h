@@ -31,6 +31,81 @@
 #include "platform/message/bstring.h"
 #include "platform/sys/OxExport.h"
 
+namespace oxmsgdetail {
+
+// What a message keeps beside its fields: a list of content the class tables
+// do not name, or an error text. Rare, so held out of line and made when
+// first written; an empty one costs a pointer. Copies are deep.
+template <class T>
+class OutOfLineList {
+ public:
+  OutOfLineList() = default;
+  OutOfLineList(const OutOfLineList& other)
+      : items_(other.empty() ? nullptr : new std::vector<T>(*other.items_)) {}
+  OutOfLineList& operator=(const OutOfLineList& other) {
+    if (this != &other) {
+      OutOfLineList copy(other);
+      std::swap(items_, copy.items_);
+    }
+    return *this;
+  }
+  OutOfLineList(OutOfLineList&& other) noexcept : items_(other.items_) { other.items_ = nullptr; }
+  OutOfLineList& operator=(OutOfLineList&& other) noexcept {
+    std::swap(items_, other.items_);
+    return *this;
+  }
+  ~OutOfLineList() { delete items_; }
+
+  bool empty() const { return items_ == nullptr || items_->empty(); }
+  size_t size() const { return items_ == nullptr ? 0 : items_->size(); }
+  const T* begin() const { return items_ == nullptr ? nullptr : items_->data(); }
+  const T* end() const { return items_ == nullptr ? nullptr : items_->data() + items_->size(); }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    if (items_ == nullptr) items_ = new std::vector<T>();
+    items_->emplace_back(std::forward<Args>(args)...);
+  }
+  void push_back(T item) { emplace_back(std::move(item)); }
+  void clear() {
+    if (items_ != nullptr) items_->clear();
+  }
+
+ private:
+  std::vector<T>* items_ = nullptr;
+};
+
+// The error text: the string is made when first written or asked for, and
+// then stays (references to it stay valid while the message lives).
+class OutOfLineText {
+ public:
+  OutOfLineText() = default;
+  OutOfLineText(const OutOfLineText& other)
+      : text_(other.text_ == nullptr ? nullptr : new std::string(*other.text_)) {}
+  OutOfLineText& operator=(const OutOfLineText& other) {
+    if (this != &other) *this = other.text_ == nullptr ? std::string() : *other.text_;
+    return *this;
+  }
+  ~OutOfLineText() { delete text_; }
+
+  std::string& text() {
+    if (text_ == nullptr) text_ = new std::string();
+    return *text_;
+  }
+  operator std::string&() { return text(); }  // NOLINT: stands for the string
+  OutOfLineText& operator=(std::string value) {
+    text() = std::move(value);
+    return *this;
+  }
+  void clear() {
+    if (text_ != nullptr) text_->clear();
+  }
+
+ private:
+  std::string* text_ = nullptr;
+};
+
+}  // namespace oxmsgdetail
+
 class OX_API CNMessageBase {
  public:
   static constexpr size_t kMaxXmlBytes = 32u << 20;
@@ -72,7 +147,7 @@ class OX_API CNMessageBase {
   // as XML (a NUL character or invalid UTF-8), getXmlError() says which.
   int serialize(std::string& out, bool withDeclaration) const;
 
-  const std::string& getXmlError() const { return xmlError_; }
+  const std::string& getXmlError() const { return xmlError_.text(); }
 
   // Marks a message that this program made up and fills itself; kept with the
   // message and copied with it.
@@ -141,9 +216,10 @@ class OX_API CNMessageBase {
   int class_;
   const MessageClassInfo* info_;
   std::vector<Field> fields_;  // the fields written so far, room reserved for all
-  std::vector<std::pair<std::string, std::string>> unknownAttributes_;
-  std::vector<std::string> unknownChildren_;  // raw XML of nodes the table does not name
-  mutable std::string xmlError_;
+  oxmsgdetail::OutOfLineList<std::pair<std::string, std::string>> unknownAttributes_;
+  // Raw XML of nodes the table does not name.
+  oxmsgdetail::OutOfLineList<std::string> unknownChildren_;
+  mutable oxmsgdetail::OutOfLineText xmlError_;
   bool writeFlag_ = false;
 };
 

@@ -90,21 +90,26 @@ int DepthOf(const pugi::xml_node& node) {
 }
 
 // The field lookups of one element's attributes and children, in document
-// order: the first ones kept, the rest (long lists) looked up again.
+// order, kept for the pass that reads them; a long element (a list) spills
+// to the heap.
 class LookupCache {
  public:
   void Add(const MessageFieldInfo* f) {
-    if (size_ < kKept) found_[size_] = f;
+    if (size_ < kOnStack) {
+      onStack_[size_] = f;
+    } else {
+      onHeap_.push_back(f);
+    }
     ++size_;
   }
-  template <class Lookup>
-  const MessageFieldInfo* Get(size_t item, Lookup&& lookup) const {
-    return item < kKept && item < size_ ? found_[item] : lookup();
+  const MessageFieldInfo* Get(size_t item) const {
+    return item < kOnStack ? onStack_[item] : onHeap_[item - kOnStack];
   }
 
  private:
-  static constexpr size_t kKept = 32;  // small: Read recurses up to 64 deep
-  const MessageFieldInfo* found_[kKept];
+  static constexpr size_t kOnStack = 32;  // small: Read recurses up to 64 deep
+  const MessageFieldInfo* onStack_[kOnStack];
+  std::vector<const MessageFieldInfo*> onHeap_;
   size_t size_ = 0;
 };
 
@@ -124,17 +129,26 @@ class MessageXmlReader {
     // exactly, and the first lookups are kept for the pass that reads them.
     LookupCache lookups;
     size_t expected = 0;
-    uint64_t seen = 0;  // the first 64 fields of the table met so far
+    // How often each of the first 64 fields of the table occurs (the room a
+    // list needs); the others are counted when their list is made.
+    constexpr size_t kCounted = 64;
+    uint32_t occurrences[kCounted] = {};
     auto count = [&](const MessageFieldInfo* f) {
       lookups.Add(f);
       if (f == nullptr) return;
       const auto position = static_cast<size_t>(f - message.info_->fields);
-      if (position >= 64) {
+      if (position >= kCounted) {
         ++expected;  // at worst room for a few fields too many
-      } else if ((seen & (uint64_t{1} << position)) == 0) {
-        seen |= uint64_t{1} << position;
+      } else if (occurrences[position]++ == 0) {
         ++expected;
       }
+    };
+    auto occurrencesOf = [&](const MessageFieldInfo* f, const pugi::xml_node& first) {
+      const auto position = static_cast<size_t>(f - message.info_->fields);
+      if (position < kCounted) return static_cast<size_t>(occurrences[position]);
+      size_t n = 0;
+      for (pugi::xml_node node = first; node; node = node.next_sibling(first.name())) ++n;
+      return n;
     };
     if (names != nullptr) {
       for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
@@ -147,7 +161,7 @@ class MessageXmlReader {
     size_t item = 0;
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++item) {
       const MessageFieldInfo* f =
-          names == nullptr ? nullptr : lookups.Get(item, [&] { return names->Attribute(a.name()); });
+          names == nullptr ? nullptr : lookups.Get(item);
       if (f == nullptr) {
         message.unknownAttributes_.emplace_back(a.name(), a.value());
         continue;
@@ -179,7 +193,7 @@ class MessageXmlReader {
       const MessageFieldInfo* f =
           child.type() != pugi::node_element || names == nullptr
               ? nullptr
-              : lookups.Get(item, [&] { return names->Element(child.name()); });
+              : lookups.Get(item);
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
           error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
@@ -216,10 +230,8 @@ class MessageXmlReader {
             return false;
           }
           field->list = elementInfo->createList();
-          // Elements of one list stand together as a rule: size the list once.
-          size_t count = 0;
-          for (pugi::xml_node n = child; n; n = n.next_sibling(child.name())) ++count;
-          field->list->reserve(count);
+          // Size the list once.
+          field->list->reserve(occurrencesOf(f, child));
         }
         field->set = true;
         if (!Read(child, field->list->appendNew(), depth + 1, error)) return false;
@@ -231,10 +243,7 @@ class MessageXmlReader {
         }
         if (field->texts == nullptr) {
           field->texts = new std::vector<std::string>();
-          // As with lists of objects: size the list once.
-          size_t count = 0;
-          for (pugi::xml_node n = child; n; n = n.next_sibling(child.name())) ++count;
-          field->texts->reserve(count);
+          field->texts->reserve(occurrencesOf(f, child));
         }
         field->set = true;
         field->texts->push_back(val.value());
@@ -277,7 +286,7 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
     xmlError_ = "the document is not valid UTF-8 (byte " + std::to_string(bad) + ")";
     return 1;
   }
-  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &xmlError_)) return 1;
+  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &xmlError_.text())) return 1;
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);

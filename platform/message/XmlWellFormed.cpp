@@ -352,7 +352,9 @@ class Checker {
       if (!spaced) return Fail("attributes without a space between them");
       std::string_view attribute;
       if (!Name(&attribute)) return false;
-      attributes_.push_back(attribute);
+      // From the parts: a copy of the whole view right after its parts were
+      // stored stalls the load on the two stores.
+      attributes_.emplace_back(attribute.data(), attribute.size());
       SkipSpaces();
       if (p_ >= end_ || *p_ != '=') return Fail("an attribute without a value");
       ++p_;
