@@ -18,6 +18,13 @@ using oxxmlescape::AppendEscapedText;
 
 namespace {
 
+// Writes a kept text (and empties it); nothing for an empty one.
+void AppendKeptText(std::string& out, std::string& text) {
+  if (text.empty()) return;
+  AppendEscapedText(out, text.c_str());
+  text.clear();
+}
+
 // Writes content the tables do not name (an element with everything in it,
 // a text, a CDATA section) so that it reads back as it was read.
 void AppendKeptNode(std::string& out, const pugi::xml_node& node) {
@@ -37,9 +44,19 @@ void AppendKeptNode(std::string& out, const pugi::xml_node& node) {
         break;
       }
       out += '>';
+      // Texts that stood apart only because a comment or processing
+      // instruction (not kept) was between them are written as one text, as
+      // they read back.
+      std::string text;
       for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata) {
+          text += child.value();
+          continue;
+        }
+        AppendKeptText(out, text);
         AppendKeptNode(out, child);
       }
+      AppendKeptText(out, text);
       out += "</";
       out += node.name();
       out += '>';
@@ -89,27 +106,32 @@ int DepthOf(const pugi::xml_node& node) {
   return deepest;
 }
 
-// The field lookups of one element's attributes and children, in document
-// order, kept for the pass that reads them; a long element (a list) spills
-// to the heap.
-class LookupCache {
+// The attributes and children of one element with the field each names
+// (null for none), in document order: walked once, read from here. A long
+// element (a list) spills to the heap.
+class ElementItems {
  public:
-  void Add(const MessageFieldInfo* f) {
+  struct Item {
+    void* node;  // the attribute's or child's node in the parsed document
+    const MessageFieldInfo* field;
+  };
+  void Add(void* node, const MessageFieldInfo* field) {
     if (size_ < kOnStack) {
-      onStack_[size_] = f;
+      onStack_[size_] = Item{node, field};
     } else {
-      onHeap_.push_back(f);
+      onHeap_.push_back(Item{node, field});
     }
     ++size_;
   }
-  const MessageFieldInfo* Get(size_t item) const {
+  size_t size() const { return size_; }
+  const Item& operator[](size_t item) const {
     return item < kOnStack ? onStack_[item] : onHeap_[item - kOnStack];
   }
 
  private:
-  static constexpr size_t kOnStack = 32;  // small: Read recurses up to 64 deep
-  const MessageFieldInfo* onStack_[kOnStack];
-  std::vector<const MessageFieldInfo*> onHeap_;
+  static constexpr size_t kOnStack = 24;  // small: Read recurses up to 64 deep
+  Item onStack_[kOnStack];
+  std::vector<Item> onHeap_;
   size_t size_ = 0;
 };
 
@@ -125,16 +147,18 @@ class MessageXmlReader {
       return false;
     }
     const MessageClassRegistry::FieldNames* names = MessageClassRegistry::NamesOf(message.info_);
+    const size_t fieldCount = message.info_ != nullptr ? message.info_->fieldCount : 0;
     // Every name is looked up once; the fields found size the field storage
-    // exactly, and the first lookups are kept for the pass that reads them.
-    LookupCache lookups;
+    // exactly, and how often each of the first fields of the table occurs is
+    // the room its list needs (the others are counted when their list is made).
+    ElementItems items;
+    size_t attributeCount = 0;
     size_t expected = 0;
-    // How often each of the first 64 fields of the table occurs (the room a
-    // list needs); the others are counted when their list is made.
     constexpr size_t kCounted = 64;
-    uint32_t occurrences[kCounted] = {};
-    auto count = [&](const MessageFieldInfo* f) {
-      lookups.Add(f);
+    uint32_t occurrences[kCounted];
+    for (size_t i = 0; i < fieldCount && i < kCounted; ++i) occurrences[i] = 0;
+    auto add = [&](void* node, const MessageFieldInfo* f) {
+      items.Add(node, f);
       if (f == nullptr) return;
       const auto position = static_cast<size_t>(f - message.info_->fields);
       if (position >= kCounted) {
@@ -150,18 +174,18 @@ class MessageXmlReader {
       for (pugi::xml_node node = first; node; node = node.next_sibling(first.name())) ++n;
       return n;
     };
-    if (names != nullptr) {
-      for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        count(names->Attribute(a.name()));
-      }
-      for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        count(child.type() == pugi::node_element ? names->Element(child.name()) : nullptr);
-      }
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+      add(a.internal_object(), names != nullptr ? names->Attribute(a.name()) : nullptr);
+      ++attributeCount;
     }
-    size_t item = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++item) {
-      const MessageFieldInfo* f =
-          names == nullptr ? nullptr : lookups.Get(item);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      add(child.internal_object(), names != nullptr && child.type() == pugi::node_element
+                                       ? names->Element(child.name())
+                                       : nullptr);
+    }
+    for (size_t item = 0; item < attributeCount; ++item) {
+      const pugi::xml_attribute a(static_cast<pugi::xml_attribute_struct*>(items[item].node));
+      const MessageFieldInfo* f = items[item].field;
       if (f == nullptr) {
         message.unknownAttributes_.emplace_back(a.name(), a.value());
         continue;
@@ -188,18 +212,33 @@ class MessageXmlReader {
     // element is the likely one (kept by position, as the storage may grow).
     const MessageFieldInfo* lastInfo = nullptr;
     size_t lastPosition = 0;
-    for (pugi::xml_node child = element.first_child(); child;
-         child = child.next_sibling(), ++item) {
-      const MessageFieldInfo* f =
-          child.type() != pugi::node_element || names == nullptr
-              ? nullptr
-              : lookups.Get(item);
+    // Unknown texts are written one after the other, whatever known elements
+    // stood between them: kept as one text, as they read back.
+    std::string text;
+    auto keepText = [&]() {
+      if (text.empty()) return;
+      std::string raw;
+      AppendKeptText(raw, text);
+      message.unknownChildren_.push_back(std::move(raw));
+    };
+    auto fail = [&]() {
+      keepText();  // the message keeps what was read so far
+      return false;
+    };
+    for (size_t item = attributeCount; item < items.size(); ++item) {
+      const pugi::xml_node child(static_cast<pugi::xml_node_struct*>(items[item].node));
+      const MessageFieldInfo* f = items[item].field;
+      if (f == nullptr && child.type() == pugi::node_pcdata) {
+        text += child.value();
+        continue;
+      }
       if (f == nullptr) {
         if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
           error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
                   " elements";
-          return false;
+          return fail();
         }
+        keepText();
         std::string raw;
         AppendKeptNode(raw, child);
         message.unknownChildren_.push_back(std::move(raw));
@@ -216,30 +255,30 @@ class MessageXmlReader {
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
           error = std::string("element ") + child.name() + " appears twice in " + element.name();
-          return false;
+          return fail();
         }
         field->object = CNMessageBase::Create(f->subNamespace, f->subClass);
         field->set = true;
-        if (!Read(child, *field->object, depth + 1, error)) return false;
+        if (!Read(child, *field->object, depth + 1, error)) return fail();
       } else if (f->kind == FieldKind::ObjectList) {
         if (field->list == nullptr) {
           const MessageClassInfo* elementInfo =
               MessageClassRegistry::Find(f->subNamespace, f->subClass);
           if (elementInfo == nullptr || elementInfo->createList == nullptr) {
             error = std::string("the element class of list ") + child.name() + " is not registered";
-            return false;
+            return fail();
           }
           field->list = elementInfo->createList();
           // Size the list once.
           field->list->reserve(occurrencesOf(f, child));
         }
         field->set = true;
-        if (!Read(child, field->list->appendNew(), depth + 1, error)) return false;
+        if (!Read(child, field->list->appendNew(), depth + 1, error)) return fail();
       } else {
         pugi::xml_attribute val = child.attribute("val");
         if (!val) {
           error = std::string("text list element ") + child.name() + " has no val attribute";
-          return false;
+          return fail();
         }
         if (field->texts == nullptr) {
           field->texts = new std::vector<std::string>();
@@ -249,6 +288,7 @@ class MessageXmlReader {
         field->texts->push_back(val.value());
       }
     }
+    keepText();
     return true;
   }
 };

@@ -133,6 +133,25 @@ TEST(MessageStorageTest, LongAndInterleavedListsReadWhole) {
   EXPECT_NE(Written(setup).find("<unnamed/></OXInstallManager_ClientSetup>"), std::string::npos);
 }
 
+// Texts the tables do not name are written one after the other, so texts
+// that a dropped comment or processing instruction, or a known element,
+// kept apart are kept as the one text they read back as.
+TEST(MessageStorageTest, UnknownTextsThatMeetWhenWrittenAreKeptAsOne) {
+  ClientSetup setup;
+  ASSERT_EQ(setup.unserialize("<OXInstallManager_ClientSetup>&#32;<SimError ErrorCode=\"1\"/>b"
+                              "<!--c-->&#32;<?p?>c<k>&#32;<!--c-->x<?p?>&#32;</k>&#32;"
+                              "</OXInstallManager_ClientSetup>"),
+            0)
+      << setup.getXmlError();
+  const std::string first = Written(setup);
+  EXPECT_EQ(first,
+            "<OXInstallManager_ClientSetup><SimError ErrorCode=\"1\"/> b c<k> x </k>&#32;"
+            "</OXInstallManager_ClientSetup>");
+  ClientSetup again;
+  ASSERT_EQ(again.unserialize(first.data(), first.size()), 0) << again.getXmlError();
+  EXPECT_EQ(Written(again), first);
+}
+
 TEST(MessageStorageTest, TheErrorTextIsOneStringForTheLifeOfTheMessage) {
   SIMError message;
   const std::string& error = message.getXmlError();
