@@ -120,9 +120,7 @@ char* WriteSanitized(char* at, std::string_view text) {
 
 constexpr size_t kNumberRoom = 24;
 
-char* WriteNumber(char* at, long value) {
-  return std::to_chars(at, at + kNumberRoom, value).ptr;
-}
+char* WriteNumber(char* at, long value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
 
 char* WriteText(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
@@ -162,8 +160,8 @@ std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view modu
   ThreadState& state = Ids();
   const std::string_view time = CurrentTimeText(state);
   // Fixed parts: the time, three numbers, "  [] [] " and the line break.
-  const size_t room = time.size() + 3 * kNumberRoom + 16 +
-                      2 * (module.size() + label.size() + text.size());
+  const size_t room =
+      time.size() + 3 * kNumberRoom + 16 + 2 * (module.size() + label.size() + text.size());
   if (buffer.size() < room) buffer.resize(room);
   char* const start = &buffer[0];
   char* at = WriteText(start, time);
