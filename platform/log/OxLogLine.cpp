@@ -48,7 +48,7 @@ struct ThreadState {
   size_t timeSize = 0;
 };
 
-ThreadState& Ids() {
+ThreadState& ThisThread() {
   thread_local ThreadState state;
   const unsigned generation = ForkGeneration();
   if (state.generation != generation) {
@@ -143,11 +143,11 @@ std::string_view CurrentTimeText(ThreadState& state) {
 
 }  // namespace
 
-std::string TimeStamp() { return std::string(CurrentTimeText(Ids())); }
+std::string TimeStamp() { return std::string(CurrentTimeText(ThisThread())); }
 
-long ProcessId() { return Ids().pid; }
+long ProcessId() { return ThisThread().pid; }
 
-long ThreadId() { return Ids().tid; }
+long ThreadId() { return ThisThread().tid; }
 
 std::string SanitizeText(const std::string& text) {
   std::string out(2 * text.size(), '\0');
@@ -157,7 +157,7 @@ std::string SanitizeText(const std::string& text) {
 
 std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view module,
                                       std::string_view label, int level, std::string_view text) {
-  ThreadState& state = Ids();
+  ThreadState& state = ThisThread();
   const std::string_view time = CurrentTimeText(state);
   // Fixed parts: the time, three numbers, "  [] [] " and the line break.
   const size_t room =
@@ -351,20 +351,16 @@ bool AppendFile::Append(const std::string& path, std::string_view record) {
   return oxfile::WriteFully(state_->fd, record.data(), record.size());
 }
 
-void AppendLogFileName(std::string& out, std::string_view name, std::string_view fallback) {
+std::string LogFileName(const std::string& name, const std::string& fallback) {
   const size_t slash = name.find_last_of('/');
-  std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string_view base = name;
+  if (slash != std::string::npos) base.remove_prefix(slash + 1);
   if (base.empty() || base == "." || base == "..") base = fallback;
-  out.append(base.data(), base.size());
+  std::string out(base);
   constexpr std::string_view kSuffix = ".log";
   if (base.size() < kSuffix.size() || base.substr(base.size() - kSuffix.size()) != kSuffix) {
-    out.append(kSuffix.data(), kSuffix.size());
+    out += kSuffix;
   }
-}
-
-std::string LogFileName(const std::string& name, const std::string& fallback) {
-  std::string out;
-  AppendLogFileName(out, name, fallback);
   return out;
 }
 

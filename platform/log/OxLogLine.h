@@ -62,7 +62,5 @@ class AppendFile {
 // Basename of a caller-given file name with ".log" appended unless present;
 // fallback when nothing usable remains.
 std::string LogFileName(const std::string& name, const std::string& fallback);
-// The same appended to out (no allocation once out has room).
-void AppendLogFileName(std::string& out, std::string_view name, std::string_view fallback);
 
 }  // namespace oxlog
