@@ -225,7 +225,7 @@ TEST(MessageXmlOutputTest, TextsXmlCannotCarryAreRefusedWithTheirExactError) {
              oxmsg::Object<ClientAuthentication>(s, ClientSetup::ClientAuthentication, true);
          auto& user = oxmsg::Object<UserAccounts::UserPassword>(
              auth, ClientAuthentication::userAccountToLogin, true);
-         oxmsg::Password(user, UserAccounts::UserPassword::password) = new pstring("\xFF");
+         oxmsg::Password(user, UserAccounts::UserPassword::password)->str() = "\xFF";
        },
        "field UserPassword.password is not valid UTF-8 (byte 0)"},
       {"an attribute is checked before an earlier child",
