@@ -1,10 +1,15 @@
 // The request entry's round trip with a 4.4 KB request against the loopback
-// Velmor (over TLS, handshake included, as every session runs), next to a
-// raw TCP connect + send + receive of the same number of bytes on loopback.
+// Velmor (over TLS, handshake included, as every session runs), next to two
+// floors on loopback with the same number of bytes: a raw TCP connect + send
+// + receive, and the same exchange over bare TLS 1.3 with the same
+// certificates verified on both sides (contexts made once), which is the
+// least an authenticated session can cost.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,7 +161,128 @@ void RequestEntry_Floor(benchmark::State& state) {
   }
 }
 
+// A TLS 1.3 context of one side: its own identity, the test authority as the
+// only trust anchor, the peer's certificate required.
+SSL_CTX* BareTlsContext(bool server, const oxtest::TlsIdentity& identity,
+                        const std::string& anchorFile) {
+  SSL_CTX* ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+  SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+  SSL_CTX_set_num_tickets(ctx, 0);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_use_certificate_chain_file(ctx, identity.certificateFile.c_str());
+  SSL_CTX_use_PrivateKey_file(ctx, identity.privateKeyFile.c_str(), SSL_FILETYPE_PEM);
+  SSL_CTX_load_verify_locations(ctx, anchorFile.c_str(), nullptr);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  return ctx;
+}
+
+bool ReadWhole(SSL* ssl, char* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    int n = SSL_read(ssl, buffer + got, static_cast<int>(size - got));
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The raw server's exchange over TLS: handshake, read the request, answer,
+// close_notify, close.
+class BareTlsServer {
+ public:
+  BareTlsServer(size_t requestBytes, size_t replyBytes, SSL_CTX* ctx)
+      : request_(requestBytes), reply_(replyBytes), ctx_(ctx) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 16);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~BareTlsServer() {
+    stopping_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    std::vector<char> buffer(request_);
+    const std::string reply(reply_, 'a');
+    while (!stopping_) {
+      int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (peer < 0) continue;
+      int one = 1;
+      ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, peer);
+      if (SSL_accept(ssl) == 1 && ReadWhole(ssl, buffer.data(), request_)) {
+        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+      ::close(peer);
+    }
+  }
+
+  size_t request_;
+  size_t reply_;
+  SSL_CTX* ctx_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+void RequestEntry_FloorTls(benchmark::State& state) {
+  const oxtest::TestAuthority& authority = oxtest::TestAuthority::Get();
+  SSL_CTX* serverCtx = BareTlsContext(true, authority.velmor, authority.anchorFile);
+  SSL_CTX* clientCtx = BareTlsContext(false, authority.client, authority.anchorFile);
+  const std::string request = Request();
+  const size_t requestBytes = kFrameHeader + request.size();
+  const size_t replyBytes = kFrameHeader + sizeof kAnswer - 1;
+  {
+    BareTlsServer server(requestBytes, replyBytes, serverCtx);
+    const std::string payload(requestBytes, 'r');
+    std::vector<char> reply(replyBytes);
+    for (auto _ : state) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(server.port()));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      SSL* ssl = SSL_new(clientCtx);
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+      SSL_set_fd(ssl, fd);
+      if (SSL_connect(ssl) != 1) {
+        state.SkipWithError("bare TLS handshake failed");
+        SSL_free(ssl);
+        ::close(fd);
+        break;
+      }
+      SSL_write(ssl, payload.data(), static_cast<int>(payload.size()));
+      benchmark::DoNotOptimize(ReadWhole(ssl, reply.data(), replyBytes));
+      SSL_shutdown(ssl);
+      SSL_free(ssl);
+      ::close(fd);
+    }
+  }
+  SSL_CTX_free(clientCtx);
+  SSL_CTX_free(serverCtx);
+}
+
 }  // namespace
 
 BENCHMARK(RequestEntry)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RequestEntry_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RequestEntry_FloorTls)->Unit(benchmark::kMicrosecond);

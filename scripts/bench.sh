@@ -17,14 +17,17 @@ import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
 print("\n| what | median | floor | ratio |\n|---|---|---|---|")
+# A figure's floors are named <figure>_Floor<kind>[/<argument>].
 for name, run in median.items():
     base, _, arg = name.partition("/")
-    if base.endswith("_Floor"):
+    if "_Floor" in base:
         continue
-    floor = median.get(base + "_Floor" + ("/" + arg if arg else ""))
-    if floor is None:
-        continue
-    unit = run["time_unit"]
-    print("| %s | %.1f %s | %.1f %s | %.2fx |" % (name, run["real_time"], unit,
-          floor["real_time"], floor["time_unit"], run["real_time"] / floor["real_time"]))
+    for floorName, floor in median.items():
+        floorBase, _, floorArg = floorName.partition("/")
+        if not floorBase.startswith(base + "_Floor") or floorArg != arg:
+            continue
+        kind = floorBase[len(base + "_Floor"):]
+        print("| %s | %.1f %s | %.1f %s%s | %.2fx |" % (name, run["real_time"], run["time_unit"],
+              floor["real_time"], floor["time_unit"], " (" + kind + ")" if kind else "",
+              run["real_time"] / floor["real_time"]))
 PY

@@ -1,5 +1,7 @@
 #include "platform/log/OXSimLog.h"
 
+#include <utility>
+
 #include "platform/log/MessageRenderHook.h"
 #include "platform/log/OxFormat.h"
 #include "platform/log/OxLogLine.h"
@@ -12,6 +14,22 @@ const char kDefaultFileName[] = "OxInstallClient";
 
 std::string_view SafeText(const char* text) { return text != nullptr ? text : ""; }
 
+// Records are formatted in a buffer of the thread's, so a line allocates
+// nothing once the buffer has grown to the size of the lines. Null once the
+// thread's buffer is gone (a line logged while the thread ends, after its
+// buffer was destroyed).
+thread_local bool t_bufferGone = false;
+
+std::string* RecordBuffer() {
+  if (t_bufferGone) return nullptr;
+  struct Buffer {
+    std::string text;
+    ~Buffer() { t_bufferGone = true; }
+  };
+  thread_local Buffer buffer;
+  return &buffer.text;
+}
+
 }  // namespace
 
 OXSimLog::OXSimLog(const std::string& moduleName)
@@ -22,7 +40,15 @@ OXSimLog::OXSimLog(const std::string& moduleName)
 
 OXSimLog::~OXSimLog() = default;
 
-void OXSimLog::InitializeLogger() { folder_ = oxlog::ResolveLogFolder(); }
+void OXSimLog::SetLogFileName(std::string name) {
+  fileName_ = std::move(name);
+  path_ = LogFilePath();
+}
+
+void OXSimLog::InitializeLogger() {
+  folder_ = oxlog::ResolveLogFolder();
+  path_ = LogFilePath();
+}
 
 std::string OXSimLog::LogFilePath() const {
   return folder_ + "/" + oxlog::LogFileName(fileName_, kDefaultFileName);
@@ -31,13 +57,12 @@ std::string OXSimLog::LogFilePath() const {
 void OXSimLog::Write(std::string_view label, int level, std::string_view text) const {
   if (!oxlog::LevelEnabled(level)) return;
   try {
-    // The path is made in a buffer of the thread's, so a line allocates only
-    // its record.
-    thread_local std::string path;
-    path.assign(folder_);
-    path += '/';
-    oxlog::AppendLogFileName(path, fileName_, kDefaultFileName);
-    file_->Append(path, oxlog::FormatRecord(module_, label, level, text));
+    std::string* const kept = RecordBuffer();
+    std::string own;
+    std::string& buffer = kept != nullptr ? *kept : own;
+    file_->Append(path_, oxlog::FormatRecordInBuffer(buffer, module_, label, level, text));
+    constexpr size_t kKeptSize = 64 * 1024;  // a rare long record is not held on to
+    if (buffer.size() > kKeptSize) std::string().swap(buffer);
   } catch (...) {
     // Out of memory while formatting: the line is lost, the caller goes on.
   }

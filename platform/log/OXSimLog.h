@@ -43,7 +43,7 @@ class OX_API OXSimLog {
 
   // Stores the name of the log file ("OxInstallClient" gives
   // "OxInstallClient.log" in the log folder).
-  void SetLogFileName(std::string name) { fileName_ = std::move(name); }
+  void SetLogFileName(std::string name);
 
   // Reads the log folder of the (possibly new) current instance.
   void InitializeLogger();
@@ -83,6 +83,7 @@ class OX_API OXSimLog {
   std::string module_;
   std::string fileName_;
   std::string folder_;
+  std::string path_;  // folder_ and the file name, made when either changes
   // The log file, kept open between lines (shared by copies of the log).
   std::shared_ptr<oxlog::AppendFile> file_;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -34,99 +37,154 @@ unsigned ForkGeneration() {
   return g_forkGeneration.load(std::memory_order_relaxed);
 }
 
-struct ThreadIds {
+// What a thread keeps between records: its ids (taken again after a fork)
+// and the time text of the last second it wrote in.
+struct ThreadState {
   unsigned generation = 0;
   long pid = 0;
   long tid = 0;
+  time_t second = -1;
+  char timeText[32] = {};
+  size_t timeSize = 0;
 };
 
-const ThreadIds& Ids() {
-  thread_local ThreadIds ids;
+ThreadState& ThisThread() {
+  thread_local ThreadState state;
   const unsigned generation = ForkGeneration();
-  if (ids.generation != generation) {
-    ids.pid = static_cast<long>(getpid());
-    ids.tid = static_cast<long>(syscall(SYS_gettid));
-    ids.generation = generation;
+  if (state.generation != generation) {
+    state.pid = static_cast<long>(getpid());
+    state.tid = static_cast<long>(syscall(SYS_gettid));
+    state.generation = generation;
   }
-  return ids;
+  return state;
 }
 
-void AppendSanitized(std::string& out, std::string_view text) {
+// True when one of the eight bytes of word is below 0x20 or is 0x7f, so it
+// may need replacing (a tab, which stays, is found too and looked at on its
+// own). Exact: borrows start only at such a byte.
+bool MayNeedReplacing(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  const uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+  const uint64_t del = word ^ (kOnes * 0x7f);
+  const uint64_t isDel = (del - kOnes) & ~del & kHighBits;
+  return (below | isDel) != 0;
+}
+
+bool NeedsReplacing(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+}
+
+// The first byte in [p, stop) that is replaced when written, else stop. Eight
+// bytes are looked at at once while none of them needs a look of its own.
+const char* NextToReplace(const char* p, const char* const stop) {
+  for (;;) {
+    while (stop - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (MayNeedReplacing(word)) break;
+      p += 8;
+    }
+    const char* const limit = stop - p >= 8 ? p + 8 : stop;
+    for (; p < limit; ++p) {
+      if (NeedsReplacing(*p)) return p;
+    }
+    if (p == stop) return stop;
+  }
+}
+
+// Writes text at `at` as it goes into a record and returns the end; at most
+// twice text's size is written.
+char* WriteSanitized(char* at, std::string_view text) {
   size_t end = text.size();
   while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
   const char* p = text.data();
   const char* const stop = p + end;
   while (p < stop) {
-    // Runs of printable bytes go in at once.
-    const char* run = p;
-    while (run < stop && (static_cast<unsigned char>(*run) >= 0x20 || *run == '\t') &&
-           *run != 0x7f) {
-      ++run;
+    // Runs of bytes that stay go in at once.
+    const char* const special = NextToReplace(p, stop);
+    std::memcpy(at, p, static_cast<size_t>(special - p));
+    at += special - p;
+    if (special == stop) break;
+    if (*special == '\n') {
+      *at++ = '\n';
+      *at++ = '\t';
+    } else {
+      *at++ = '?';
     }
-    out.append(p, static_cast<size_t>(run - p));
-    if (run == stop) break;
-    out += *run == '\n' ? "\n\t" : "?";
-    p = run + 1;
+    p = special + 1;
   }
+  return at;
+}
+
+constexpr size_t kNumberRoom = 24;
+
+char* WriteNumber(char* at, long value) { return std::to_chars(at, at + kNumberRoom, value).ptr; }
+
+char* WriteText(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// The time text of this second, formatted once a second per thread: a
+// record's time has whole seconds.
+std::string_view CurrentTimeText(ThreadState& state) {
+  const time_t now = static_cast<time_t>(oxclock::WallSeconds());
+  if (now != state.second) {
+    struct tm parts {};
+    localtime_r(&now, &parts);
+    state.timeSize = strftime(state.timeText, sizeof state.timeText, "%Y-%m-%d %H:%M:%S", &parts);
+    state.timeText[state.timeSize] = '\0';
+    state.second = now;
+  }
+  return std::string_view(state.timeText, state.timeSize);
 }
 
 }  // namespace
 
-std::string TimeStamp() {
-  // Formatted once a second per thread: a record's time has whole seconds.
-  struct Cached {
-    time_t second = -1;
-    char text[32] = {};
-  };
-  thread_local Cached cached;
-  const time_t now = static_cast<time_t>(oxclock::WallSeconds());
-  if (now != cached.second) {
-    struct tm parts {};
-    localtime_r(&now, &parts);
-    if (strftime(cached.text, sizeof cached.text, "%Y-%m-%d %H:%M:%S", &parts) == 0) {
-      cached.text[0] = '\0';
-    }
-    cached.second = now;
-  }
-  return cached.text;
-}
+std::string TimeStamp() { return std::string(CurrentTimeText(ThisThread())); }
 
-long ProcessId() { return Ids().pid; }
+long ProcessId() { return ThisThread().pid; }
 
-long ThreadId() { return Ids().tid; }
+long ThreadId() { return ThisThread().tid; }
 
 std::string SanitizeText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  AppendSanitized(out, text);
+  std::string out(2 * text.size(), '\0');
+  out.resize(static_cast<size_t>(WriteSanitized(&out[0], text) - out.data()));
   return out;
+}
+
+std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view module,
+                                      std::string_view label, int level, std::string_view text) {
+  ThreadState& state = ThisThread();
+  const std::string_view time = CurrentTimeText(state);
+  // Fixed parts: the time, three numbers, "  [] [] " and the line break.
+  const size_t room =
+      time.size() + 3 * kNumberRoom + 16 + 2 * (module.size() + label.size() + text.size());
+  if (buffer.size() < room) buffer.resize(room);
+  char* const start = &buffer[0];
+  char* at = WriteText(start, time);
+  *at++ = ' ';
+  at = WriteNumber(at, state.pid);
+  *at++ = ' ';
+  at = WriteNumber(at, state.tid);
+  at = WriteText(at, " [");
+  at = WriteSanitized(at, module);
+  at = WriteText(at, "] [");
+  at = WriteSanitized(at, label);
+  at = WriteText(at, "] ");
+  at = WriteNumber(at, level);
+  *at++ = ' ';
+  at = WriteSanitized(at, text);
+  *at++ = '\n';
+  return std::string_view(start, static_cast<size_t>(at - start));
 }
 
 std::string FormatRecord(std::string_view module, std::string_view label, int level,
                          std::string_view text) {
-  const ThreadIds& ids = Ids();
-  char numbers[80];
-  char* at = numbers;
-  char* const end = numbers + sizeof numbers;
-  *at++ = ' ';
-  at = std::to_chars(at, end, ids.pid).ptr;
-  *at++ = ' ';
-  at = std::to_chars(at, end, ids.tid).ptr;
-  *at++ = ' ';
-  *at++ = '[';
   std::string record;
-  record.reserve(64 + module.size() + label.size() + text.size());
-  record += TimeStamp();
-  record.append(numbers, static_cast<size_t>(at - numbers));
-  AppendSanitized(record, module);
-  record += "] [";
-  AppendSanitized(record, label);
-  record += "] ";
-  at = std::to_chars(numbers, end, level).ptr;
-  *at++ = ' ';
-  record.append(numbers, static_cast<size_t>(at - numbers));
-  AppendSanitized(record, text);
-  record += '\n';
+  record.resize(FormatRecordInBuffer(record, module, label, level, text).size());
   return record;
 }
 
@@ -153,10 +211,14 @@ bool AppendRecord(const std::string& path, const std::string& record) {
 struct AppendFile::State {
   std::mutex mutex;
   int fd = -1;
-  // Tells of the file being moved away, removed or replaced, so a record
-  // needs no look-up of the path while nothing happened to the file (-1 when
-  // no notification could be had: every record then looks the path up).
+  // Tell of the file being moved away, removed or replaced, so a record
+  // needs no look-up of the path while nothing happened to the file: an
+  // inotify watch on the file, and an epoll set holding the watch, which
+  // answers "is a notification waiting?" in one system call that takes
+  // nothing (-1 both when no watch could be had: every record then looks the
+  // path up).
   int notifyFd = -1;
+  int readyFd = -1;
   unsigned generation = 0;  // fork generation of the process that opened it
   static constexpr int kRecordsBeforeWatch = 8;
   int records = 0;  // records written since the open, until the watch is set
@@ -164,11 +226,17 @@ struct AppendFile::State {
   dev_t device = 0;
   ino_t inode = 0;
 
+  void CloseWatch() {
+    if (notifyFd >= 0) close(notifyFd);
+    if (readyFd >= 0) close(readyFd);
+    notifyFd = -1;
+    readyFd = -1;
+  }
+
   void Close() {
     if (fd >= 0) close(fd);
-    if (notifyFd >= 0) close(notifyFd);
     fd = -1;
-    notifyFd = -1;
+    CloseWatch();
   }
 
   // True when the file at path is the one held open. Asks for the identity
@@ -188,13 +256,28 @@ struct AppendFile::State {
   // (the look-up of the path then stays).
   void Watch() {
     notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notifyFd < 0) return;
+    readyFd = epoll_create1(EPOLL_CLOEXEC);
+    struct epoll_event interest {};
+    interest.events = EPOLLIN;  // level-triggered: ready while any event waits
     const uint32_t changes = IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_DONT_FOLLOW;
-    // Watched by its path: the file may have been replaced in between, which
-    // the look-up after the watch is set shows.
-    if (inotify_add_watch(notifyFd, path.c_str(), changes) < 0 || !PathNamesOpenFile()) {
-      close(notifyFd);
-      notifyFd = -1;
+    // The kernel marks the set ready while it queues an event, before the
+    // call that moved or removed the file returns: a record written after
+    // that call always sees it. Watched by its path: the file may have been
+    // replaced in between, which the look-up after the watch is set shows.
+    if (notifyFd < 0 || readyFd < 0 ||
+        epoll_ctl(readyFd, EPOLL_CTL_ADD, notifyFd, &interest) != 0 ||
+        inotify_add_watch(notifyFd, path.c_str(), changes) < 0 || !PathNamesOpenFile()) {
+      CloseWatch();
+    }
+  }
+
+  // True when a notification waits (or the set cannot be asked).
+  bool NotificationWaiting() const {
+    struct epoll_event ready;
+    for (;;) {
+      const int n = epoll_wait(readyFd, &ready, 1, 0);
+      if (n >= 0) return n > 0;
+      if (errno != EINTR) return true;
     }
   }
 
@@ -208,6 +291,7 @@ struct AppendFile::State {
     if (generation != ForkGeneration()) {
       fd = -1;
       notifyFd = -1;
+      readyFd = -1;
       return false;
     }
     if (notifyFd < 0) {
@@ -217,6 +301,7 @@ struct AppendFile::State {
       if (++records == kRecordsBeforeWatch) Watch();
       return true;
     }
+    if (!NotificationWaiting()) return true;  // nothing happened to the file
     alignas(struct inotify_event) char events[4096];
     bool watchGone = false;
     bool any = false;
@@ -260,26 +345,22 @@ AppendFile::~AppendFile() {
   delete state_;
 }
 
-bool AppendFile::Append(const std::string& path, const std::string& record) {
+bool AppendFile::Append(const std::string& path, std::string_view record) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (!state_->StillCurrent(path) && !state_->Open(path)) return false;
   return oxfile::WriteFully(state_->fd, record.data(), record.size());
 }
 
-void AppendLogFileName(std::string& out, std::string_view name, std::string_view fallback) {
+std::string LogFileName(const std::string& name, const std::string& fallback) {
   const size_t slash = name.find_last_of('/');
-  std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string_view base = name;
+  if (slash != std::string::npos) base.remove_prefix(slash + 1);
   if (base.empty() || base == "." || base == "..") base = fallback;
-  out.append(base.data(), base.size());
+  std::string out(base);
   constexpr std::string_view kSuffix = ".log";
   if (base.size() < kSuffix.size() || base.substr(base.size() - kSuffix.size()) != kSuffix) {
-    out.append(kSuffix.data(), kSuffix.size());
+    out += kSuffix;
   }
-}
-
-std::string LogFileName(const std::string& name, const std::string& fallback) {
-  std::string out;
-  AppendLogFileName(out, name, fallback);
   return out;
 }
 

@@ -28,6 +28,11 @@ std::string SanitizeText(const std::string& text);
 // "<time> <pid> <tid> [<module>] [<label>] <level> <text>\n".
 std::string FormatRecord(std::string_view module, std::string_view label, int level,
                          std::string_view text);
+// The same formatted at the start of buffer, which is grown when too small
+// and never shrunk (its size may then exceed the record's), so a buffer kept
+// between records allocates nothing. Returns the record, held in buffer.
+std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view module,
+                                      std::string_view label, int level, std::string_view text);
 
 // Appends one record to path (created 0640 when missing). False when the file
 // cannot be opened or written; never throws.
@@ -37,7 +42,8 @@ bool AppendRecord(const std::string& path, const std::string& record);
 // whole record with one write(2) on an O_APPEND descriptor. The file is opened
 // again when the path changes, or when the file at the path is no longer the
 // one held open (moved away by a log rotation, or removed), so records never
-// go to a file nobody reads. Thread-safe.
+// go to a file nobody reads: a move or removal that returned before Append
+// was called is always seen. Thread-safe.
 class AppendFile {
  public:
   AppendFile();
@@ -46,7 +52,7 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
 
   // False when the file cannot be opened or written; never throws.
-  bool Append(const std::string& path, const std::string& record);
+  bool Append(const std::string& path, std::string_view record);
 
  private:
   struct State;
@@ -56,7 +62,5 @@ class AppendFile {
 // Basename of a caller-given file name with ".log" appended unless present;
 // fallback when nothing usable remains.
 std::string LogFileName(const std::string& name, const std::string& fallback);
-// The same appended to out (no allocation once out has room).
-void AppendLogFileName(std::string& out, std::string_view name, std::string_view fallback);
 
 }  // namespace oxlog

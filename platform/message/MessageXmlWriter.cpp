@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,129 +15,255 @@
 #include "platform/message/XmlEscape.h"
 #include "platform/message/XmlWellFormed.h"
 
-using oxxmlescape::AppendEscaped;
+namespace {
+
+using oxxmlescape::AttributeByte;
+using oxxmlescape::kAttributeBytes;
+
+// The document being written: a buffer of the thread's, kept from one
+// message to the next, written through a cursor. Every piece asks for the
+// room it needs and is then copied in without further checks; the buffer
+// doubles when it runs out. The text is copied out once, when it is whole.
+class XmlSink {
+ public:
+  XmlSink() {
+    Buffer& buffer = ThreadBuffer();
+    if (buffer.data == nullptr) {
+      buffer.data.reset(new char[kFirstSize]);
+      buffer.size = kFirstSize;
+    }
+    begin_ = buffer.data.get();
+    cursor_ = begin_;
+    end_ = begin_ + buffer.size;
+  }
+  XmlSink(const XmlSink&) = delete;
+  XmlSink& operator=(const XmlSink&) = delete;
+  // A buffer grown for an exceptionally large message is not kept.
+  ~XmlSink() {
+    Buffer& buffer = ThreadBuffer();
+    if (buffer.size > kKeptSize) {
+      buffer.data.reset();
+      buffer.size = 0;
+    }
+  }
+
+  // Room for size more bytes at the cursor.
+  char* room(size_t size) {
+    if (static_cast<size_t>(end_ - cursor_) < size) grow(size);
+    return cursor_;
+  }
+  void advance(char* to) { cursor_ = to; }
+  char* cursor() const { return cursor_; }
+
+  void put(char c) {
+    room(1);
+    *cursor_++ = c;
+  }
+  void put(const char* data, size_t size) {
+    room(size);
+    std::memcpy(cursor_, data, size);
+    cursor_ += size;
+  }
+  template <size_t N>
+  void putLiteral(const char (&literal)[N]) {
+    put(literal, N - 1);
+  }
+
+  void copyTo(std::string& out) const { out.assign(begin_, static_cast<size_t>(cursor_ - begin_)); }
+
+ private:
+  static constexpr size_t kFirstSize = 16 << 10;
+  static constexpr size_t kKeptSize = 1 << 20;
+
+  struct Buffer {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+  };
+  static Buffer& ThreadBuffer() {
+    thread_local Buffer buffer;
+    return buffer;
+  }
+
+  void grow(size_t size) {
+    const size_t used = static_cast<size_t>(cursor_ - begin_);
+    const size_t capacity = std::max(static_cast<size_t>(end_ - begin_) * 2, used + size);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    std::memcpy(bigger.get(), begin_, used);
+    Buffer& buffer = ThreadBuffer();
+    buffer.data = std::move(bigger);
+    buffer.size = capacity;
+    begin_ = buffer.data.get();
+    cursor_ = begin_ + used;
+    end_ = begin_ + capacity;
+  }
+
+  char* begin_;
+  char* cursor_;
+  char* end_;
+};
+
+}  // namespace
 
 class MessageXmlWriter {
  public:
-  static bool Write(const CNMessageBase& message, const char* elementName, std::string& out,
-                    std::string& error) {
+  static bool Write(const CNMessageBase& message, const char* elementName, size_t nameSize,
+                    XmlSink& out, std::string& error) {
     const MessageClassInfo* info = message.info_;
-    // The message's fields by table position, found once for both passes.
+    // The fields that hold a value, in table order.
     constexpr size_t kOnStack = 64;
     const CNMessageBase::Field* onStack[kOnStack];
     std::vector<const CNMessageBase::Field*> onHeap;
-    const size_t count = info != nullptr ? info->fieldCount : 0;
-    const CNMessageBase::Field** byIndex = onStack;
-    if (count > kOnStack) {
-      onHeap.resize(count);
-      byIndex = onHeap.data();
+    const CNMessageBase::Field** set = onStack;
+    size_t setCount = 0;
+    if (info != nullptr && !message.fields_.empty()) {
+      if (message.fields_.size() > kOnStack) {
+        onHeap.resize(message.fields_.size());
+        set = onHeap.data();
+      }
+      for (const CNMessageBase::Field& field : message.fields_) {
+        if (field.index < info->fieldCount && message.fieldIsSet(info->fields[field.index], field))
+          set[setCount++] = &field;
+      }
+      // Fields are made in the order they were first written, which is
+      // mostly table order already.
+      for (size_t i = 1; i < setCount; ++i) {
+        const CNMessageBase::Field* field = set[i];
+        size_t k = i;
+        for (; k > 0 && set[k - 1]->index > field->index; --k) set[k] = set[k - 1];
+        set[k] = field;
+      }
     }
-    std::fill(byIndex, byIndex + count, nullptr);
-    for (const CNMessageBase::Field& field : message.fields_) {
-      if (field.index < count) byIndex[field.index] = &field;
-    }
-    out += '<';
-    out += elementName;
+
+    out.put('<');
+    out.put(elementName, nameSize);
     // Scalars are attributes, in table order.
-    bool ok = ForEachSetField(
-        message, byIndex, [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
-          if (f.kind == FieldKind::Int64) {
-            char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, field.number);
-            out += ' ';
-            out += f.name;
-            out += "=\"";
-            out.append(buf, static_cast<size_t>(r.ptr - buf));
-            out += '"';
-          } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
-            const std::string& text =
-                f.kind == FieldKind::Text ? field.text : field.password->str();
-            if (!CheckText(info, f, text, error)) return false;
-            out += ' ';
-            out += f.name;
-            out += "=\"";
-            AppendEscaped(out, text);
-            out += '"';
-          }
-          return true;
-        });
-    if (!ok) return false;
-    for (const auto& attribute : message.unknownAttributes_) {
-      out += ' ';
-      out += attribute.first;
-      out += "=\"";
-      AppendEscaped(out, attribute.second);
-      out += '"';
+    for (size_t i = 0; i < setCount; ++i) {
+      const CNMessageBase::Field& field = *set[i];
+      const MessageFieldInfo& f = info->fields[field.index];
+      if (f.kind == FieldKind::Int64) {
+        PutAttributeName(out, f.name);
+        char* at = out.room(24);
+        at = std::to_chars(at, at + 24, field.number).ptr;
+        *at++ = '"';
+        out.advance(at);
+      } else if (f.kind == FieldKind::Text || f.kind == FieldKind::Password) {
+        const std::string& text = f.kind == FieldKind::Text ? field.text : field.password->str();
+        PutAttributeName(out, f.name);
+        if (!PutAttributeValue(out, text, info, &f, error)) return false;
+        out.put('"');
+      }
     }
-    const size_t openEnd = out.size();
-    out += '>';
+    // Kept attributes were checked when they were read: writing them cannot fail.
+    for (const auto& attribute : message.unknownAttributes_) {
+      PutAttributeName(out, attribute.first);
+      static_cast<void>(PutAttributeValue(out, attribute.second, nullptr, nullptr, error));
+      out.put('"');
+    }
+    out.put('>');
     // Objects and lists are elements, in table order.
     bool anyChild = false;
-    ok = ForEachSetField(message, byIndex,
-                         [&](const MessageFieldInfo& f, const CNMessageBase::Field& field) {
-                           if (f.kind == FieldKind::Object) {
-                             anyChild = true;
-                             return Write(*field.object, f.name, out, error);
-                           }
-                           if (f.kind == FieldKind::ObjectList) {
-                             for (size_t k = 0; k < field.list->size(); ++k) {
-                               anyChild = true;
-                               if (!Write(field.list->at(k), f.name, out, error)) return false;
-                             }
-                           } else if (f.kind == FieldKind::TextList) {
-                             for (const std::string& text : *field.texts) {
-                               if (!CheckText(info, f, text, error)) return false;
-                               anyChild = true;
-                               out += '<';
-                               out += f.name;
-                               out += " val=\"";
-                               AppendEscaped(out, text);
-                               out += "\"/>";
-                             }
-                           }
-                           return true;
-                         });
-    if (!ok) return false;
+    for (size_t i = 0; i < setCount; ++i) {
+      const CNMessageBase::Field& field = *set[i];
+      const MessageFieldInfo& f = info->fields[field.index];
+      if (f.kind == FieldKind::Object) {
+        anyChild = true;
+        if (!Write(*field.object, f.name, std::strlen(f.name), out, error)) return false;
+      } else if (f.kind == FieldKind::ObjectList) {
+        const MessageListHolder& list = *field.list;
+        const size_t count = list.size();
+        const size_t fieldNameSize = std::strlen(f.name);
+        for (size_t k = 0; k < count; ++k) {
+          anyChild = true;
+          if (!Write(list.at(k), f.name, fieldNameSize, out, error)) return false;
+        }
+      } else if (f.kind == FieldKind::TextList) {
+        const size_t fieldNameSize = std::strlen(f.name);
+        for (const std::string& text : *field.texts) {
+          anyChild = true;
+          out.put('<');
+          out.put(f.name, fieldNameSize);
+          out.putLiteral(" val=\"");
+          if (!PutAttributeValue(out, text, info, &f, error)) return false;
+          out.putLiteral("\"/>");
+        }
+      }
+    }
     for (const std::string& raw : message.unknownChildren_) {
       anyChild = true;
-      out += raw;
+      out.put(raw.data(), raw.size());
     }
     if (anyChild) {
-      out += "</";
-      out += elementName;
-      out += '>';
+      char* at = out.room(nameSize + 3);
+      *at++ = '<';
+      *at++ = '/';
+      std::memcpy(at, elementName, nameSize);
+      at += nameSize;
+      *at++ = '>';
+      out.advance(at);
     } else {
-      out.replace(openEnd, 1, "/>");
+      // Nothing followed the start tag's '>': the element closes itself.
+      out.cursor()[-1] = '/';
+      out.put('>');
     }
     return true;
   }
 
  private:
-  // Calls visit(field info, field) for every field holding a value, in table
-  // order; stops at the first false.
-  template <class Visit>
-  static bool ForEachSetField(const CNMessageBase& message,
-                              const CNMessageBase::Field* const* byIndex, Visit&& visit) {
-    const MessageClassInfo* info = message.info_;
-    if (info == nullptr || message.fields_.empty()) return true;
-    for (size_t i = 0; i < info->fieldCount; ++i) {
-      const MessageFieldInfo& f = info->fields[i];
-      const CNMessageBase::Field* field = byIndex[i];
-      if (field != nullptr && message.fieldIsSet(f, *field) && !visit(f, *field)) return false;
+  // Writes ` name="`.
+  static void PutAttributeName(XmlSink& out, const char* name) {
+    const size_t size = std::strlen(name);
+    char* at = out.room(size + 3);
+    *at++ = ' ';
+    std::memcpy(at, name, size);
+    at += size;
+    *at++ = '=';
+    *at++ = '"';
+    out.advance(at);
+  }
+  static void PutAttributeName(XmlSink& out, const std::string& name) {
+    char* at = out.room(name.size() + 3);
+    *at++ = ' ';
+    std::memcpy(at, name.data(), name.size());
+    at += name.size();
+    *at++ = '=';
+    *at++ = '"';
+    out.advance(at);
+  }
+
+  // Writes text escaped for an attribute value (see oxxmlescape::AppendEscaped)
+  // in one pass. The text of field f (null for kept content) is checked as a
+  // whole at its first byte that is not printable ASCII, so that a text XML
+  // cannot carry fails as a whole, with the offset of its first bad byte.
+  static bool PutAttributeValue(XmlSink& out, const std::string& text, const MessageClassInfo* info,
+                                const MessageFieldInfo* f, std::string& error) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    bool checked = f == nullptr;
+    char* at = out.room(text.size());
+    while (p < end) {
+      const unsigned char c = *p;
+      const AttributeByte kind = kAttributeBytes.of[c];
+      if (kind == AttributeByte::Reference) {
+        // Room for this reference and for the rest as it is.
+        out.advance(at);
+        at = out.room(oxxmlescape::kMaxReferenceSize + static_cast<size_t>(end - p - 1));
+        at = oxxmlescape::PutAttributeReference(at, c);
+        ++p;
+        continue;
+      }
+      if (kind == AttributeByte::Check && !checked) {
+        if (!CheckText(info, *f, text, error)) return false;
+        checked = true;
+      }
+      *at++ = static_cast<char>(c);
+      ++p;
     }
+    out.advance(at);
     return true;
   }
 
   static bool CheckText(const MessageClassInfo* info, const MessageFieldInfo& f,
                         const std::string& text, std::string& error) {
-    // Printable ASCII (and tab, line feed, carriage return), the common
-    // case, is XML in one look.
-    bool plain = true;
-    for (char ch : text) {
-      const unsigned char c = static_cast<unsigned char>(ch);
-      plain &= (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
-    }
-    if (plain) return true;
     size_t bad = 0;
     if (text.find('\0') != std::string::npos) {
       error = std::string("field ") + info->className + "." + f.name +
@@ -162,13 +290,15 @@ class MessageXmlWriter {
 
 int CNMessageBase::serialize(std::string& out, bool withDeclaration) const {
   xmlError_.clear();
-  std::string text;
-  text.reserve(1024);  // most messages fit, the rest grow from there
-  if (withDeclaration) text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  const std::string name =
-      info_ ? info_->xmlName
-            : "Message_" + std::to_string(namespace_) + "_" + std::to_string(class_);
-  if (!MessageXmlWriter::Write(*this, name.c_str(), text, xmlError_)) return 1;
-  out.swap(text);
+  XmlSink sink;
+  if (withDeclaration) sink.putLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  std::string numbered;
+  const char* name = info_ != nullptr ? info_->xmlName : nullptr;
+  if (name == nullptr) {
+    numbered = "Message_" + std::to_string(namespace_) + "_" + std::to_string(class_);
+    name = numbered.c_str();
+  }
+  if (!MessageXmlWriter::Write(*this, name, std::strlen(name), sink, xmlError_)) return 1;
+  sink.copyTo(out);
   return 0;
 }

@@ -7,14 +7,6 @@
 namespace oxxmlescape {
 namespace {
 
-// Escapes text for an attribute value. Tab, line feed and carriage return
-// are written as character references, so that attribute normalisation does
-// not turn them into spaces. The text holds only characters XML can carry
-// (the writer checks every text first).
-bool NeedsAttributeEscape(unsigned char c) {
-  return c == '&' || c == '<' || c == '>' || c == '"' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // The reference written for a character that needs one, null for the others.
 // A double quote needs one only inside an attribute value.
 const char* ReferenceFor(char c, bool inAttribute) {
@@ -46,12 +38,22 @@ void AppendEscaped(std::string& out, const std::string& text) {
   while (p < end) {
     // Runs of bytes that need no escape go in at once.
     const char* run = p;
-    while (run < end && !NeedsAttributeEscape(static_cast<unsigned char>(*run))) ++run;
+    while (run < end &&
+           kAttributeBytes.of[static_cast<unsigned char>(*run)] != AttributeByte::Reference) {
+      ++run;
+    }
     out.append(p, static_cast<size_t>(run - p));
     if (run == end) break;
     out += ReferenceFor(*run, true);
     p = run + 1;
   }
+}
+
+char* PutAttributeReference(char* out, unsigned char c) {
+  const char* reference = ReferenceFor(static_cast<char>(c), true);
+  const size_t size = std::strlen(reference);
+  std::memcpy(out, reference, size);
+  return out + size;
 }
 
 // Escapes the text of an element. Tab, line feed and carriage return are

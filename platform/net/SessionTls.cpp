@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/log/OXSimLog.h"
@@ -58,8 +59,38 @@ struct FileBytes {
 
 enum class FileKind { Public, Secret };
 
+// What a file was when it was read: a file whose path still shows all of
+// this holds the bytes that were read and passes the same checks.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  timespec modified{};
+  timespec changed{};
+
+  static FileIdentity Of(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mode = st.st_mode;
+    id.owner = st.st_uid;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+  }
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && mode == o.mode &&
+           owner == o.owner && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
 bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, FileBytes* out,
-                     std::string* why) {
+                     FileIdentity* identity, std::string* why) {
   auto fail = [&](const std::string& text) {
     *why = std::string(what) + " " + (path.empty() ? std::string("(no path)") : path) + ": " + text;
     return false;
@@ -91,6 +122,7 @@ bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, F
     refusal = std::string("mode ") + mode + " lets others write it";
   }
   if (refusal.empty()) {
+    *identity = FileIdentity::Of(st);
     out->data.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     while (got < out->data.size()) {
@@ -294,14 +326,106 @@ void LogTlsRefusal(const std::string& peer, const std::string& reason) {
   log.LogMessageV(kLogLabel, -1, "TLS session with %s refused: %s", peer.c_str(), reason.c_str());
 }
 
+namespace {
+
+// The contexts built last, each with what its files were when they were read.
+// Every session of a process uses the same files, and building a context
+// (reading and decoding the certificates and the key) costs more than the
+// handshake itself; a context is used again while one stat of each of its
+// files shows the very files it was built from (same file, size, owner, mode,
+// modification and change times) and the process runs as the same user, so
+// any change to a file, its owner or its mode is read and checked again.
+struct KeptContext {
+  TlsFiles files;
+  uid_t user = 0;
+  FileIdentity identities[3];
+  std::shared_ptr<TlsContext> context;
+};
+
+constexpr size_t kKeptContexts = 4;
+
+struct KeptContexts {
+  std::mutex mutex;
+  std::vector<KeptContext> entries;  // the most recently used last
+};
+
+// Never destroyed: a context freed at exit would reach the TLS library
+// after its own clean-up has run.
+KeptContexts& Kept() {
+  static KeptContexts* kept = new KeptContexts();
+  return *kept;
+}
+
+bool SameFiles(const TlsFiles& a, const TlsFiles& b) {
+  return a.trustAnchor == b.trustAnchor && a.certificate == b.certificate &&
+         a.privateKey == b.privateKey;
+}
+
+bool StillTheSame(const KeptContext& entry) {
+  const std::string* paths[3] = {&entry.files.trustAnchor, &entry.files.certificate,
+                                 &entry.files.privateKey};
+  for (size_t i = 0; i < 3; ++i) {
+    struct stat st;
+    if (::stat(paths[i]->c_str(), &st) != 0 || !(FileIdentity::Of(st) == entry.identities[i]))
+      return false;
+  }
+  return true;
+}
+
+std::shared_ptr<TlsContext> KeptContextFor(const TlsFiles& files) {
+  KeptContexts& store = Kept();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  std::vector<KeptContext>& kept = store.entries;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (!SameFiles(it->files, files) || it->user != ::geteuid()) continue;
+    if (!StillTheSame(*it)) {
+      kept.erase(it);
+      return nullptr;
+    }
+    std::rotate(it, it + 1, kept.end());
+    return kept.back().context;
+  }
+  return nullptr;
+}
+
+void KeepContext(KeptContext entry) {
+  KeptContexts& store = Kept();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  std::vector<KeptContext>& kept = store.entries;
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (SameFiles(it->files, entry.files) && it->user == entry.user) {
+      kept.erase(it);
+      break;
+    }
+  }
+  if (kept.size() == kKeptContexts) kept.erase(kept.begin());
+  kept.push_back(std::move(entry));
+}
+
+std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why);
+
+}  // namespace
+
 std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* why) {
   std::string ignored;
   if (why == nullptr) why = &ignored;
+  if (std::shared_ptr<TlsContext> context = KeptContextFor(files)) return context;
+  return BuildTlsContext(files, why);
+}
+
+namespace {
+
+std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why) {
+  KeptContext entry;
+  entry.files = files;
+  entry.user = ::geteuid();
   FileBytes anchorBytes, certificateBytes, keyBytes;
-  if (!ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &anchorBytes, why) ||
+  if (!ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &anchorBytes,
+                       &entry.identities[0], why) ||
       !ReadCheckedFile(files.certificate, "certificate", FileKind::Public, &certificateBytes,
-                       why) ||
-      !ReadCheckedFile(files.privateKey, "private key", FileKind::Secret, &keyBytes, why))
+                       &entry.identities[1], why) ||
+      !ReadCheckedFile(files.privateKey, "private key", FileKind::Secret, &keyBytes,
+                       &entry.identities[2], why))
     return nullptr;
 
   SSL_CTX* ctx = SSL_CTX_new(TLS_method());
@@ -358,8 +482,12 @@ std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* w
            files.certificate;
     return nullptr;
   }
+  entry.context = context;
+  KeepContext(std::move(entry));
   return context;
 }
+
+}  // namespace
 
 struct TlsStream::State {
   std::unique_ptr<SocketStream> socket;

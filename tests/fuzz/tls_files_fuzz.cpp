@@ -55,7 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                           : second - first - separator.size());
     parts[2] = second == std::string::npos ? parts[1] : input.substr(second + separator.size());
   }
-  oxnet::TlsFiles files{Work() + "/anchor.pem", Work() + "/certificate.pem", Work() + "/key.pem"};
+  // New names for every input: a process keeps the context of files it has
+  // read while they look unchanged, and every input must be read.
+  static unsigned long round = 0;
+  const std::string prefix = Work() + "/" + std::to_string(round++ % 8) + "-";
+  oxnet::TlsFiles files{prefix + "anchor.pem", prefix + "certificate.pem", prefix + "key.pem"};
+  for (const std::string* path : {&files.trustAnchor, &files.certificate, &files.privateKey})
+    ::unlink(path->c_str());
   Write(files.trustAnchor, parts[0]);
   Write(files.certificate, parts[1]);
   Write(files.privateKey, parts[2]);

@@ -362,6 +362,37 @@ TEST_F(SessionTlsTest, SettingsNameFilesElsewhere) {
   EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
 }
 
+// A process keeps the context it built from the files; any change to a
+// file, its mode or which file stands at the path is read and checked again
+// before the next session.
+TEST_F(SessionTlsTest, AChangedFileIsReadAgainBeforeTheNextSession) {
+  const std::string anchor = TlsDir() + "/" + oxnet::kTrustAnchorFileName;
+  auto replaceAnchorWith = [&](const std::string& source) {
+    const std::string next = anchor + ".next";
+    ASSERT_TRUE(oxtest::WriteFile(next, oxtest::ReadFile(source), 0644));
+    ASSERT_EQ(0, ::rename(next.c_str(), anchor.c_str()));
+  };
+  StartVelmor();
+  ASSERT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+  ASSERT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+
+  replaceAnchorWith(authority.foreignAnchorFile);
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_NE(std::string::npos, InstallLog().find("unknown authority")) << InstallLog();
+  replaceAnchorWith(authority.anchorFile);
+  EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+
+  ASSERT_EQ(0, ::chmod(KeyFile().c_str(), 0640));
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_NE(std::string::npos, InstallLog().find("mode 0640 is open to others")) << InstallLog();
+  ASSERT_EQ(0, ::chmod(KeyFile().c_str(), 0600));
+  EXPECT_EQ(0, Exchange("127.0.0.1")) << InstallLog();
+
+  oxtest::RemoveTree(TlsDir());
+  EXPECT_EQ(-1, Exchange("127.0.0.1"));
+  EXPECT_NE(std::string::npos, InstallLog().find("No such file or directory")) << InstallLog();
+}
+
 TEST_F(SessionTlsTest, AuthorityMadeByTheScriptCarriesASession) {
   std::string output, errors;
   if (OxProcess::system(std::vector<std::string>{"openssl", "version"}, &output, &errors) != 0)
