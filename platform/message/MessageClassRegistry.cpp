@@ -140,7 +140,8 @@ inline uint32_t HashName(const char* name, size_t length) {
         (static_cast<uint64_t>(static_cast<unsigned char>(name[length / 2])) << 8) |
         (static_cast<uint64_t>(static_cast<unsigned char>(name[length - 1])) << 16);
   }
-  uint64_t h = (a ^ (static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
+  uint64_t h =
+      (a ^ (static_cast<uint64_t>(length) * 0x9E3779B97F4A7C15ULL)) * 0xFF51AFD7ED558CCDULL;
   h ^= b * 0xC4CEB9FE1A85EC53ULL;
   h ^= h >> 29;
   h *= 0x94D049BB133111EBULL;

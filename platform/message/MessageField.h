@@ -75,12 +75,12 @@ struct CNMessageBase::Field {
   FieldKind kind;  // the table kind of that field: which member below is live
   bool set = false;
   union {
-    long long number;                  // Int64
-    std::string text;                  // Text
-    pstring* password;                 // Password
-    CNMessageBase* object;             // Object
-    MessageListHolder* list;           // ObjectList
-    std::vector<std::string>* texts;   // TextList
+    long long number;                 // Int64
+    std::string text;                 // Text
+    pstring* password;                // Password
+    CNMessageBase* object;            // Object
+    MessageListHolder* list;          // ObjectList
+    std::vector<std::string>* texts;  // TextList
   };
 
  private:

@@ -82,10 +82,16 @@ const MessageFieldInfo kTestFields[] = {
     {"abcdefgh.abcdefgh", FieldKind::Text, 7, 7, 7, -1, -1},
     {"b", FieldKind::Text, 8, 8, 8, -1, -1},
 };
-const MessageClassInfo kTestClass = {
-    "Test", "Names", "Test_Names", 250, 1, kTestClassKey, kTestFields,
-    sizeof(kTestFields) / sizeof(kTestFields[0]),
-    []() -> CNMessageBase* { return new CNMessageBase(250, 1); }, nullptr};
+const MessageClassInfo kTestClass = {"Test",
+                                     "Names",
+                                     "Test_Names",
+                                     250,
+                                     1,
+                                     kTestClassKey,
+                                     kTestFields,
+                                     sizeof(kTestFields) / sizeof(kTestFields[0]),
+                                     []() -> CNMessageBase* { return new CNMessageBase(250, 1); },
+                                     nullptr};
 
 TEST(MessageStorageTest, NamesOfOneLengthAndTheSameEndsFindTheirOwnFields) {
   CNMessageBase::RegisterClass(&kTestClass);
