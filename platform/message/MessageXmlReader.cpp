@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/message/CNMessageBase.h"
@@ -326,7 +327,11 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
     xmlError_ = "the document is not valid UTF-8 (byte " + std::to_string(bad) + ")";
     return 1;
   }
-  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &xmlError_.text())) return 1;
+  std::string checkError;  // made only for a document that fails
+  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &checkError)) {
+    xmlError_ = std::move(checkError);
+    return 1;
+  }
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
       doc.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);

@@ -406,6 +406,9 @@ class Checker {
   // The root element and everything in it.
   bool Element() {
     std::vector<std::string_view> open;
+    // Room for what most documents need, made once rather than grown.
+    open.reserve(16);
+    attributes_.reserve(16);
     std::string_view name;
     bool empty = false;
     if (!StartTag(&name, &empty)) return false;
