@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -59,37 +61,91 @@ constexpr EscapeTable kEscapeTable;
 
 bool NeedsEscape(unsigned char c) { return kEscapeTable.needs[c]; }
 
-void AppendEscaped(std::string& out, const std::string& raw) {
-  const char* p = raw.data();
-  const char* const end = p + raw.size();
+// True when one of the eight bytes of word needs an escape: a control byte
+// (below 0x20 or 0x7F) or a backslash. Exact: the tests for a zero byte and
+// for a byte below 0x20 never miss one and never report one that is not there.
+bool WordNeedsEscape(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool below20 = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  return below20 || hasZero(word ^ (kOnes * 0x7F)) || hasZero(word ^ (kOnes * '\\'));
+}
+
+// The end of the run of bytes from p that need no escape: eight bytes at a
+// time while they are plain, then byte by byte.
+const char* PlainRunEnd(const char* p, const char* end) {
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (WordNeedsEscape(word)) break;
+    p += 8;
+  }
+  while (p < end && !NeedsEscape(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// True when no byte of p[0, size) needs an escape, the common case: eight
+// bytes at a time, the last eight overlapping those before.
+bool AllPlain(const char* text, size_t size) {
+  if (size < 8) {
+    for (size_t i = 0; i < size; ++i) {
+      if (NeedsEscape(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
+  }
+  uint64_t word;
+  const char* const last = text + size - 8;
+  for (const char* p = text; p < last; p += 8) {
+    std::memcpy(&word, p, sizeof word);
+    if (WordNeedsEscape(word)) return false;
+  }
+  std::memcpy(&word, last, sizeof word);
+  return !WordNeedsEscape(word);
+}
+
+// The most bytes one raw byte escapes to ("\xNN").
+constexpr size_t kMaxEscapeGrowth = 4;
+
+// Writes raw[0, size) escaped at w, which has room for kMaxEscapeGrowth
+// bytes a raw byte; the end of what was written.
+char* PutEscaped(char* w, const char* p, size_t size) {
+  if (AllPlain(p, size)) {
+    std::memcpy(w, p, size);
+    return w + size;
+  }
+  const char* const end = p + size;
   while (p < end) {
     // Runs of plain bytes go in at once.
-    const char* run = p;
-    while (run < end && !NeedsEscape(static_cast<unsigned char>(*run))) ++run;
-    out.append(p, static_cast<size_t>(run - p));
+    const char* run = PlainRunEnd(p, end);
+    std::memcpy(w, p, static_cast<size_t>(run - p));
+    w += run - p;
     if (run == end) break;
     const unsigned char c = static_cast<unsigned char>(*run);
+    *w++ = '\\';
     switch (c) {
       case '\\':
-        out += "\\\\";
+        *w++ = '\\';
         break;
       case '\t':
-        out += "\\t";
+        *w++ = 't';
         break;
       case '\n':
-        out += "\\n";
+        *w++ = 'n';
         break;
       case '\r':
-        out += "\\r";
+        *w++ = 'r';
         break;
       default: {
         static const char kHex[] = "0123456789ABCDEF";
-        const char hex[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(hex, sizeof hex);
+        *w++ = 'x';
+        *w++ = kHex[c >> 4];
+        *w++ = kHex[c & 0xF];
       }
     }
     p = run + 1;
   }
+  return w;
 }
 
 // Unescapes text[0, size) into *raw; false on a bad escape or a raw tab or
@@ -176,9 +232,8 @@ size_t HashIgnoringCase(const char* name, size_t length) {
 }  // namespace
 
 std::string Escape(const std::string& raw) {
-  std::string out;
-  out.reserve(raw.size());
-  AppendEscaped(out, raw);
+  std::string out(raw.size() * kMaxEscapeGrowth, '\0');
+  out.resize(static_cast<size_t>(PutEscaped(&out[0], raw.data(), raw.size()) - out.data()));
   return out;
 }
 
@@ -245,20 +300,36 @@ void KeyValues::Put(RegValue value) {
 }
 
 std::string SerialiseValues(const std::vector<RegValue>& values) {
-  size_t size = std::strlen(kValuesHeader) + 1;
+  // Written through a cursor into a text sized for the values as they are,
+  // grown only when a value's escapes need more room than is left.
+  const size_t headerSize = std::strlen(kValuesHeader);
+  size_t size = headerSize + 1;
   for (const RegValue& v : values) size += 12 + v.name.size() + v.text.size();
-  std::string out;
-  out.reserve(size);
-  out += kValuesHeader;
-  out += '\n';
+  std::string out(size, '\0');
+  char* w = &out[0];
+  auto room = [&](size_t needed) {
+    const size_t used = static_cast<size_t>(w - out.data());
+    if (out.size() - used < needed) {
+      out.resize(std::max(out.size() * 2, used + needed));
+      w = &out[used];
+    }
+  };
+  std::memcpy(w, kValuesHeader, headerSize);
+  w += headerSize;
+  *w++ = '\n';
   for (const RegValue& v : values) {
-    out += TypeWord(v.type);
-    out += '\t';
-    AppendEscaped(out, v.name);
-    out += '\t';
-    AppendEscaped(out, v.text);
-    out += '\n';
+    const char* word = TypeWord(v.type);
+    const size_t wordSize = std::strlen(word);
+    room(wordSize + 3 + (v.name.size() + v.text.size()) * kMaxEscapeGrowth);
+    std::memcpy(w, word, wordSize);
+    w += wordSize;
+    *w++ = '\t';
+    w = PutEscaped(w, v.name.data(), v.name.size());
+    *w++ = '\t';
+    w = PutEscaped(w, v.text.data(), v.text.size());
+    *w++ = '\n';
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 

@@ -299,4 +299,44 @@ TEST(ValuesFormatTest, LayoutIsUnchanged) {
 }
 
 }  // namespace
+// Escaping looks at eight bytes at a time while they are plain: every byte
+// value, at every place of texts shorter and longer than those eight-byte
+// steps, is escaped exactly as one byte at a time would.
+TEST(ValuesFormatTest, EveryByteIsEscapedWhereverItStands) {
+  auto expected = [](const std::string& raw) {
+    std::string out;
+    for (unsigned char c : raw) {
+      char escape[5];
+      if (c == '\\') {
+        out += "\\\\";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c < 0x20 || c == 0x7F) {
+        std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        out += escape;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out;
+  };
+  for (int c = 0; c < 256; ++c) {
+    for (size_t size = 1; size <= 19; ++size) {
+      for (size_t at = 0; at < size; ++at) {
+        std::vector<oxregistry::RegValue> values(1);
+        values[0].name = "sName";
+        values[0].text = std::string(size, 'a');
+        values[0].text[at] = static_cast<char>(c);
+        const std::string text = oxregistry::SerialiseValues(values);
+        ASSERT_EQ("# OxRegistry values 1\nstring\tsName\t" + expected(values[0].text) + "\n", text)
+            << "byte " << c << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
 }  // namespace oxtest
