@@ -14,11 +14,28 @@
 #include "platform/message/CNMessageBase.h"
 
 struct CNMessageBase::Field {
+  // The member of the field's kind is made (a pointer member is the live one
+  // for a pointer kind, so it is the one set).
   Field(uint16_t position, FieldKind fieldKind) : index(position), kind(fieldKind) {
-    if (kind == FieldKind::Text) {
-      new (&text) std::string();
-    } else {
-      number = 0;
+    switch (kind) {
+      case FieldKind::Int64:
+        number = 0;
+        break;
+      case FieldKind::Text:
+        new (&text) std::string();
+        break;
+      case FieldKind::Password:
+        password = nullptr;
+        break;
+      case FieldKind::Object:
+        object = nullptr;
+        break;
+      case FieldKind::ObjectList:
+        list = nullptr;
+        break;
+      case FieldKind::TextList:
+        texts = nullptr;
+        break;
     }
   }
   Field(const Field& other) : index(other.index), kind(other.kind), set(other.set) {

@@ -79,10 +79,18 @@ class XmlSink {
     std::unique_ptr<char[]> data;
     size_t size = 0;
   };
-  static Buffer& ThreadBuffer() {
-    thread_local Buffer buffer;
-    return buffer;
+  // The thread's buffer; the sink's own once the thread's is gone (a message
+  // written while the thread ends, after its buffer was destroyed).
+  Buffer& ThreadBuffer() {
+    if (t_bufferGone) return own_;
+    struct Kept {
+      Buffer buffer;
+      ~Kept() { t_bufferGone = true; }
+    };
+    thread_local Kept kept;
+    return kept.buffer;
   }
+  static thread_local bool t_bufferGone;
 
   void grow(size_t size) {
     const size_t used = static_cast<size_t>(cursor_ - begin_);
@@ -97,10 +105,13 @@ class XmlSink {
     end_ = begin_ + capacity;
   }
 
+  Buffer own_;
   char* begin_;
   char* cursor_;
   char* end_;
 };
+
+thread_local bool XmlSink::t_bufferGone = false;
 
 }  // namespace
 

@@ -13,12 +13,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -361,6 +363,18 @@ bool SameFiles(const TlsFiles& a, const TlsFiles& b) {
          a.privateKey == b.privateKey;
 }
 
+// True when a file changed after start would show another change time: its
+// last change came before start (a whole second before, where the file
+// system keeps whole seconds). A file changed in the same moment it was read
+// may be changed again within that moment, and on a file system whose times
+// are that coarse (its inode number used again) it would look the same.
+bool ChangedBefore(const FileIdentity& identity, const timespec& start) {
+  const timespec& changed = identity.changed;
+  if (changed.tv_nsec == 0) return changed.tv_sec < start.tv_sec;
+  return changed.tv_sec < start.tv_sec ||
+         (changed.tv_sec == start.tv_sec && changed.tv_nsec < start.tv_nsec);
+}
+
 bool StillTheSame(const KeptContext& entry) {
   const std::string* paths[3] = {&entry.files.trustAnchor, &entry.files.certificate,
                                  &entry.files.privateKey};
@@ -419,6 +433,9 @@ std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* 
   KeptContext entry;
   entry.files = files;
   entry.user = ::geteuid();
+  // The clock the file system stamps changes with, read before the files.
+  timespec start{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
   FileBytes anchorBytes, certificateBytes, keyBytes;
   if (!ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &anchorBytes,
                        &entry.identities[0], why) ||
@@ -483,7 +500,9 @@ std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* 
     return nullptr;
   }
   entry.context = context;
-  KeepContext(std::move(entry));
+  if (std::all_of(std::begin(entry.identities), std::end(entry.identities),
+                  [&](const FileIdentity& identity) { return ChangedBefore(identity, start); }))
+    KeepContext(std::move(entry));
   return context;
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "message/messages/FieldAccess.h"
@@ -260,3 +261,30 @@ TEST(MessageXmlOutputTest, TextsXmlCannotCarryAreRefusedWithTheirExactError) {
 }
 
 }  // namespace
+
+// A message written while its thread ends, after the thread's other state
+// is gone (a destructor of the thread's own objects), is written whole and
+// leaves nothing behind.
+struct WritesWhenTheThreadEnds {
+  std::string* xml = nullptr;
+  ~WritesWhenTheThreadEnds() {
+    SIMError error;
+    oxmsg::SetInt(error, SIMError::errorLevel, 2);
+    if (xml != nullptr && error.serialize(*xml, false) != 0) xml->clear();
+  }
+};
+
+TEST(MessageXmlOutputTest, AMessageWrittenAsItsThreadEndsIsWrittenWhole) {
+  std::string atEnd;
+  std::thread thread([&atEnd] {
+    // Made before the first message of the thread is written, so it goes
+    // after everything that writing keeps for the thread.
+    thread_local WritesWhenTheThreadEnds late;
+    late.xml = &atEnd;
+    SIMError error;
+    std::string xml;
+    ASSERT_EQ(0, error.serialize(xml, false));
+  });
+  thread.join();
+  EXPECT_EQ("<OXInstallManager_SIMError errorLevel=\"2\"/>", atEnd);
+}

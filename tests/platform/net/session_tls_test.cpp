@@ -393,6 +393,30 @@ TEST_F(SessionTlsTest, AChangedFileIsReadAgainBeforeTheNextSession) {
   EXPECT_NE(std::string::npos, InstallLog().find("No such file or directory")) << InstallLog();
 }
 
+// A key file put in place of the one read, of the same size and in the same
+// moment (a file system may give it the number and the times of the old
+// one), is read and checked again: the context built from the old one is
+// not used.
+TEST_F(SessionTlsTest, AFilePutInPlaceOfTheOneReadInTheSameMomentIsReadAgain) {
+  ASSERT_TRUE(oxtest::InstallTlsFiles(TlsDir(), authority.anchorFile, authority.client));
+  const oxnet::TlsFiles files{TlsDir() + "/" + oxnet::kTrustAnchorFileName,
+                              TlsDir() + "/" + oxnet::kCertificateFileName, KeyFile()};
+  const std::string key = oxtest::ReadFile(KeyFile());
+  ASSERT_FALSE(key.empty());
+  const std::string notAKey(key.size(), 'x');
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(0, ::unlink(KeyFile().c_str()));
+    ASSERT_TRUE(oxtest::WriteFile(KeyFile(), key, 0600));
+    std::string why;
+    ASSERT_NE(nullptr, oxnet::LoadTlsContext(files, &why)) << why;
+    ASSERT_EQ(0, ::unlink(KeyFile().c_str()));
+    ASSERT_TRUE(oxtest::WriteFile(KeyFile(), notAKey, 0600));
+    EXPECT_EQ(nullptr, oxnet::LoadTlsContext(files, &why));
+    EXPECT_NE(std::string::npos, why.find("no unenciphered PEM private key")) << why;
+  }
+}
+
 TEST_F(SessionTlsTest, AuthorityMadeByTheScriptCarriesASession) {
   std::string output, errors;
   if (OxProcess::system(std::vector<std::string>{"openssl", "version"}, &output, &errors) != 0)
