@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,11 +84,11 @@ void RequestEntry(benchmark::State& state) {
   velmor.Stop();
 }
 
-// A loopback server that reads a request of known size and answers with a
-// reply of known size, one connection after another.
-class RawServer {
+// A loopback server for the floors: runs `exchange` on every connection, one
+// after another, then closes it.
+class FloorServer {
  public:
-  RawServer(size_t requestBytes, size_t replyBytes) : request_(requestBytes), reply_(replyBytes) {
+  explicit FloorServer(std::function<void(int peer)> exchange) : exchange_(std::move(exchange)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -99,7 +100,7 @@ class RawServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~RawServer() {
+  ~FloorServer() {
     stopping_ = true;
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
@@ -109,54 +110,71 @@ class RawServer {
 
  private:
   void Serve() {
-    std::vector<char> buffer(request_);
-    const std::string reply(reply_, 'a');
     while (!stopping_) {
       int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (peer < 0) continue;
-      size_t got = 0;
-      while (got < request_) {
-        ssize_t n = ::read(peer, buffer.data() + got, request_ - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      ssize_t sent = ::write(peer, reply.data(), reply.size());
-      (void)sent;
+      int one = 1;
+      ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      exchange_(peer);
       ::close(peer);
     }
   }
 
-  size_t request_;
-  size_t reply_;
+  std::function<void(int peer)> exchange_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
+// A TCP connection to the floor server at port on loopback, without delay.
+int ConnectLoopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  return fd;
+}
+
+// Reads size bytes through read (a read(2) or SSL_read of the same shape);
+// false when the stream ends first.
+template <class Read>
+bool ReadWhole(char* buffer, size_t size, Read read) {
+  size_t got = 0;
+  while (got < size) {
+    const long n = read(buffer + got, size - got);
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The sizes of a framed request and its framed answer.
+struct ExchangeSizes {
+  size_t request = kFrameHeader + Request().size();
+  size_t reply = kFrameHeader + sizeof kAnswer - 1;
+};
+
 void RequestEntry_Floor(benchmark::State& state) {
-  const std::string request = Request();
-  const size_t requestBytes = kFrameHeader + request.size();
-  const size_t replyBytes = kFrameHeader + sizeof kAnswer - 1;
-  RawServer server(requestBytes, replyBytes);
-  const std::string payload(requestBytes, 'r');
-  std::vector<char> reply(replyBytes);
+  const ExchangeSizes sizes;
+  FloorServer server([&](int peer) {
+    std::vector<char> buffer(sizes.request);
+    ReadWhole(buffer.data(), sizes.request,
+              [&](char* at, size_t left) { return ::read(peer, at, left); });
+    const std::string reply(sizes.reply, 'a');
+    benchmark::DoNotOptimize(::write(peer, reply.data(), reply.size()));
+  });
+  const std::string payload(sizes.request, 'r');
+  std::vector<char> reply(sizes.reply);
   for (auto _ : state) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int fd = ConnectLoopback(server.port());
     benchmark::DoNotOptimize(::write(fd, payload.data(), payload.size()));
-    size_t got = 0;
-    while (got < replyBytes) {
-      ssize_t n = ::read(fd, reply.data() + got, replyBytes - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
+    ReadWhole(reply.data(), sizes.reply,
+              [&](char* at, size_t left) { return ::read(fd, at, left); });
     ::close(fd);
   }
 }
@@ -177,90 +195,33 @@ SSL_CTX* BareTlsContext(bool server, const oxtest::TlsIdentity& identity,
   return ctx;
 }
 
-bool ReadWhole(SSL* ssl, char* buffer, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    int n = SSL_read(ssl, buffer + got, static_cast<int>(size - got));
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
+long ReadTls(SSL* ssl, char* at, size_t left) { return SSL_read(ssl, at, static_cast<int>(left)); }
 
-// The raw server's exchange over TLS: handshake, read the request, answer,
-// close_notify, close.
-class BareTlsServer {
- public:
-  BareTlsServer(size_t requestBytes, size_t replyBytes, SSL_CTX* ctx)
-      : request_(requestBytes), reply_(replyBytes), ctx_(ctx) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~BareTlsServer() {
-    stopping_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  void Serve() {
-    std::vector<char> buffer(request_);
-    const std::string reply(reply_, 'a');
-    while (!stopping_) {
-      int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (peer < 0) continue;
-      int one = 1;
-      ::setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      SSL* ssl = SSL_new(ctx_);
-      SSL_set_fd(ssl, peer);
-      if (SSL_accept(ssl) == 1 && ReadWhole(ssl, buffer.data(), request_)) {
-        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-        SSL_shutdown(ssl);
-      }
-      SSL_free(ssl);
-      ::close(peer);
-    }
-  }
-
-  size_t request_;
-  size_t reply_;
-  SSL_CTX* ctx_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
+// The raw floor's exchange over TLS, both certificates verified: handshake,
+// request, answer, close_notify.
 void RequestEntry_FloorTls(benchmark::State& state) {
   const oxtest::TestAuthority& authority = oxtest::TestAuthority::Get();
   SSL_CTX* serverCtx = BareTlsContext(true, authority.velmor, authority.anchorFile);
   SSL_CTX* clientCtx = BareTlsContext(false, authority.client, authority.anchorFile);
-  const std::string request = Request();
-  const size_t requestBytes = kFrameHeader + request.size();
-  const size_t replyBytes = kFrameHeader + sizeof kAnswer - 1;
+  const ExchangeSizes sizes;
   {
-    BareTlsServer server(requestBytes, replyBytes, serverCtx);
-    const std::string payload(requestBytes, 'r');
-    std::vector<char> reply(replyBytes);
+    FloorServer server([&](int peer) {
+      std::vector<char> buffer(sizes.request);
+      SSL* ssl = SSL_new(serverCtx);
+      SSL_set_fd(ssl, peer);
+      if (SSL_accept(ssl) == 1 &&
+          ReadWhole(buffer.data(), sizes.request,
+                    [&](char* at, size_t left) { return ReadTls(ssl, at, left); })) {
+        const std::string reply(sizes.reply, 'a');
+        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+    });
+    const std::string payload(sizes.request, 'r');
+    std::vector<char> reply(sizes.reply);
     for (auto _ : state) {
-      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<uint16_t>(server.port()));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      int fd = ConnectLoopback(server.port());
       SSL* ssl = SSL_new(clientCtx);
       X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
       SSL_set_fd(ssl, fd);
@@ -271,7 +232,9 @@ void RequestEntry_FloorTls(benchmark::State& state) {
         break;
       }
       SSL_write(ssl, payload.data(), static_cast<int>(payload.size()));
-      benchmark::DoNotOptimize(ReadWhole(ssl, reply.data(), replyBytes));
+      benchmark::DoNotOptimize(ReadWhole(reply.data(), sizes.reply, [&](char* at, size_t left) {
+        return ReadTls(ssl, at, left);
+      }));
       SSL_shutdown(ssl);
       SSL_free(ssl);
       ::close(fd);
