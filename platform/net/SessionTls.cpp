@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/log/OXSimLog.h"
+#include "platform/sys/FileIdentity.h"
 
 namespace oxnet {
 
@@ -61,35 +62,7 @@ struct FileBytes {
 
 enum class FileKind { Public, Secret };
 
-// What a file was when it was read: a file whose path still shows all of
-// this holds the bytes that were read and passes the same checks.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  timespec modified{};
-  timespec changed{};
-
-  static FileIdentity Of(const struct stat& st) {
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.mode = st.st_mode;
-    id.owner = st.st_uid;
-    id.modified = st.st_mtim;
-    id.changed = st.st_ctim;
-    return id;
-  }
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size && mode == o.mode &&
-           owner == o.owner && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
+using oxfile::FileIdentity;
 
 bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, FileBytes* out,
                      FileIdentity* identity, std::string* why) {
@@ -380,54 +353,46 @@ bool StillTheSame(const KeptContext& entry) {
                                  &entry.files.privateKey};
   for (size_t i = 0; i < 3; ++i) {
     struct stat st;
-    if (::stat(paths[i]->c_str(), &st) != 0 || !(FileIdentity::Of(st) == entry.identities[i]))
+    if (::stat(paths[i]->c_str(), &st) != 0 || FileIdentity::Of(st) != entry.identities[i])
       return false;
   }
   return true;
+}
+
+// The kept entry of these files for this user, or the end.
+std::vector<KeptContext>::iterator FindKept(std::vector<KeptContext>& kept, const TlsFiles& files,
+                                            uid_t user) {
+  return std::find_if(kept.begin(), kept.end(), [&](const KeptContext& entry) {
+    return SameFiles(entry.files, files) && entry.user == user;
+  });
 }
 
 std::shared_ptr<TlsContext> KeptContextFor(const TlsFiles& files) {
   KeptContexts& store = Kept();
   std::lock_guard<std::mutex> lock(store.mutex);
   std::vector<KeptContext>& kept = store.entries;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (!SameFiles(it->files, files) || it->user != ::geteuid()) continue;
-    if (!StillTheSame(*it)) {
-      kept.erase(it);
-      return nullptr;
-    }
-    std::rotate(it, it + 1, kept.end());
-    return kept.back().context;
+  auto it = FindKept(kept, files, ::geteuid());
+  if (it == kept.end()) return nullptr;
+  if (!StillTheSame(*it)) {
+    kept.erase(it);
+    return nullptr;
   }
-  return nullptr;
+  std::rotate(it, it + 1, kept.end());
+  return kept.back().context;
 }
 
 void KeepContext(KeptContext entry) {
   KeptContexts& store = Kept();
   std::lock_guard<std::mutex> lock(store.mutex);
   std::vector<KeptContext>& kept = store.entries;
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (SameFiles(it->files, entry.files) && it->user == entry.user) {
-      kept.erase(it);
-      break;
-    }
+  auto it = FindKept(kept, entry.files, entry.user);
+  if (it != kept.end()) {
+    kept.erase(it);
+  } else if (kept.size() == kKeptContexts) {
+    kept.erase(kept.begin());
   }
-  if (kept.size() == kKeptContexts) kept.erase(kept.begin());
   kept.push_back(std::move(entry));
 }
-
-std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why);
-
-}  // namespace
-
-std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* why) {
-  std::string ignored;
-  if (why == nullptr) why = &ignored;
-  if (std::shared_ptr<TlsContext> context = KeptContextFor(files)) return context;
-  return BuildTlsContext(files, why);
-}
-
-namespace {
 
 std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why) {
   KeptContext entry;
@@ -507,6 +472,13 @@ std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* 
 }
 
 }  // namespace
+
+std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  if (std::shared_ptr<TlsContext> context = KeptContextFor(files)) return context;
+  return BuildTlsContext(files, why);
+}
 
 struct TlsStream::State {
   std::unique_ptr<SocketStream> socket;

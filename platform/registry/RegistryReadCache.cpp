@@ -12,36 +12,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/sys/FileIdentity.h"
+
 namespace oxregistry {
 namespace {
 
-// What a kept parse was read from.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified {};
-  struct timespec changed {};
-};
-
-FileIdentity IdentityOf(const struct stat& st) {
-  FileIdentity id;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.size = st.st_size;
-  id.modified = st.st_mtim;
-  id.changed = st.st_ctim;
-  return id;
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool Same(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
-}
+using oxfile::FileIdentity;
 
 struct Entry {
   std::string path;
@@ -71,7 +47,7 @@ class ReadCache {
     auto it = byPath_.find(path);
     if (it == byPath_.end()) return false;
     Entry& entry = *it->second;
-    if (!Same(entry.identity, now)) {
+    if (entry.identity != now) {
       Drop(it->second);
       return false;
     }
@@ -170,7 +146,7 @@ RegStatus Read(const std::string& keyFolder, bool forget, std::shared_ptr<KeyVal
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     RegStatus status;
-    if (Cache().Lookup(path, IdentityOf(st), forget, &status, values)) return status;
+    if (Cache().Lookup(path, FileIdentity::Of(st), forget, &status, values)) return status;
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return RegStatus::Errno(errno, "open " + path);
@@ -202,11 +178,11 @@ RegStatus Read(const std::string& keyFolder, bool forget, std::shared_ptr<KeyVal
   // place by some other tool).
   struct stat after;
   if (!forget && S_ISREG(before.st_mode) && ::fstat(fd, &after) == 0 &&
-      Same(IdentityOf(before), IdentityOf(after)) &&
+      FileIdentity::Of(before) == FileIdentity::Of(after) &&
       static_cast<off_t>(contents.size()) == after.st_size) {
     Entry entry;
     entry.path = path;
-    entry.identity = IdentityOf(after);
+    entry.identity = FileIdentity::Of(after);
     entry.fd = fd;
     entry.bytes = contents.size() * 2 + 256;
     entry.status = status;
@@ -252,7 +228,7 @@ void KeepWrittenValues(const std::string& keyFolder, std::vector<RegValue> value
   }
   Entry entry;
   entry.path = path;
-  entry.identity = IdentityOf(st);
+  entry.identity = FileIdentity::Of(st);
   entry.fd = fd;
   entry.bytes = static_cast<size_t>(st.st_size) * 2 + 256;
   entry.values = std::make_shared<KeyValues>(std::move(values));
