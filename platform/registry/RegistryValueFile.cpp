@@ -73,35 +73,23 @@ bool WordNeedsEscape(uint64_t word) {
 }
 
 // The end of the run of bytes from p that need no escape: eight bytes at a
-// time while they are plain, then byte by byte.
+// time while they are plain; the last few in one word that ends at the end
+// and overlaps bytes already seen, when the text is that long; else byte by
+// byte.
 const char* PlainRunEnd(const char* p, const char* end) {
+  const char* const start = p;
+  uint64_t word;
   while (end - p >= 8) {
-    uint64_t word;
     std::memcpy(&word, p, sizeof word);
     if (WordNeedsEscape(word)) break;
     p += 8;
   }
+  if (end - p < 8 && end - start >= 8) {
+    std::memcpy(&word, end - 8, sizeof word);
+    if (!WordNeedsEscape(word)) return end;
+  }
   while (p < end && !NeedsEscape(static_cast<unsigned char>(*p))) ++p;
   return p;
-}
-
-// True when no byte of p[0, size) needs an escape, the common case: eight
-// bytes at a time, the last eight overlapping those before.
-bool AllPlain(const char* text, size_t size) {
-  if (size < 8) {
-    for (size_t i = 0; i < size; ++i) {
-      if (NeedsEscape(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-  }
-  uint64_t word;
-  const char* const last = text + size - 8;
-  for (const char* p = text; p < last; p += 8) {
-    std::memcpy(&word, p, sizeof word);
-    if (WordNeedsEscape(word)) return false;
-  }
-  std::memcpy(&word, last, sizeof word);
-  return !WordNeedsEscape(word);
 }
 
 // The most bytes one raw byte escapes to ("\xNN").
@@ -110,10 +98,6 @@ constexpr size_t kMaxEscapeGrowth = 4;
 // Writes raw[0, size) escaped at w, which has room for kMaxEscapeGrowth
 // bytes a raw byte; the end of what was written.
 char* PutEscaped(char* w, const char* p, size_t size) {
-  if (AllPlain(p, size)) {
-    std::memcpy(w, p, size);
-    return w + size;
-  }
   const char* const end = p + size;
   while (p < end) {
     // Runs of plain bytes go in at once.
