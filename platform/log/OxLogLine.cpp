@@ -18,6 +18,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/sys/ByteWords.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/OxClock.h"
 
@@ -61,14 +62,9 @@ ThreadState& ThisThread() {
 
 // True when one of the eight bytes of word is below 0x20 or is 0x7f, so it
 // may need replacing (a tab, which stays, is found too and looked at on its
-// own). Exact: borrows start only at such a byte.
+// own).
 bool MayNeedReplacing(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  const uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
-  const uint64_t del = word ^ (kOnes * 0x7f);
-  const uint64_t isDel = (del - kOnes) & ~del & kHighBits;
-  return (below | isDel) != 0;
+  return oxbytes::HasByteBelow(word, 0x20) || oxbytes::HasByte(word, 0x7f);
 }
 
 bool NeedsReplacing(char c) {

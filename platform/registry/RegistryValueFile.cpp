@@ -13,6 +13,7 @@
 
 #include "platform/registry/RegistryFileSystem.h"
 #include "platform/registry/RegistryReadCache.h"
+#include "platform/sys/ByteWords.h"
 #include "platform/sys/DurableFile.h"
 
 namespace oxregistry {
@@ -62,14 +63,10 @@ constexpr EscapeTable kEscapeTable;
 bool NeedsEscape(unsigned char c) { return kEscapeTable.needs[c]; }
 
 // True when one of the eight bytes of word needs an escape: a control byte
-// (below 0x20 or 0x7F) or a backslash. Exact: the tests for a zero byte and
-// for a byte below 0x20 never miss one and never report one that is not there.
+// (below 0x20 or 0x7F) or a backslash.
 bool WordNeedsEscape(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  auto hasZero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  const bool below20 = ((word - kOnes * 0x20) & ~word & kHighs) != 0;
-  return below20 || hasZero(word ^ (kOnes * 0x7F)) || hasZero(word ^ (kOnes * '\\'));
+  return oxbytes::HasByteBelow(word, 0x20) || oxbytes::HasByte(word, 0x7F) ||
+         oxbytes::HasByte(word, '\\');
 }
 
 // The end of the run of bytes from p that need no escape: eight bytes at a
