@@ -101,18 +101,11 @@ int OXPlatformInfo::writeValue(const char* key, const char* name, int type,
   std::string folder;
   RegStatus status = oxregistry::ResolveKey(instance, key, &folder);
   if (status.ok()) {
-    const std::string valueName = name;
-    status = oxregistry::UpdateKey(instance, folder, [&](std::vector<RegValue>* values) {
-      RegValue* existing = oxregistry::FindValue(values, valueName);
-      if (existing == nullptr) {
-        values->push_back(RegValue());
-        existing = &values->back();
-      }
-      existing->name = valueName;
-      existing->type = static_cast<ValueType>(type);
-      existing->text = text;
-      return RegStatus::Ok();
-    });
+    RegValue value;
+    value.name = name;
+    value.type = static_cast<ValueType>(type);
+    value.text = text;
+    status = oxregistry::SetValue(instance, folder, std::move(value));
   }
   if (!status.ok()) {
     fail(status.code, status.text);

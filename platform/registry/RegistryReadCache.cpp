@@ -203,21 +203,20 @@ RegStatus ReadKeyValues(const std::string& keyFolder, std::shared_ptr<const KeyV
   return status;
 }
 
-RegStatus TakeKeyValues(const std::string& keyFolder, std::vector<RegValue>* values) {
-  values->clear();
+RegStatus TakeKeyValues(const std::string& keyFolder, std::shared_ptr<KeyValues>* values) {
   std::shared_ptr<KeyValues> read;
   RegStatus status = Read(keyFolder, true, &read);
-  if (read != nullptr) {
-    if (read.use_count() == 1) {
-      values->swap(read->takeValues());
-    } else {
-      *values = read->values();  // a reader holds it still
-    }
+  if (read == nullptr) {
+    *values = std::make_shared<KeyValues>();
+  } else if (read.use_count() == 1) {
+    *values = std::move(read);
+  } else {
+    *values = read->Copy();  // a reader holds it still
   }
   return status;
 }
 
-void KeepWrittenValues(const std::string& keyFolder, std::vector<RegValue> values) {
+void KeepWrittenValues(const std::string& keyFolder, std::shared_ptr<KeyValues> values) {
   const std::string path = keyFolder + "/" + kValuesFileName;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
@@ -230,8 +229,8 @@ void KeepWrittenValues(const std::string& keyFolder, std::vector<RegValue> value
   entry.path = path;
   entry.identity = FileIdentity::Of(st);
   entry.fd = fd;
-  entry.bytes = static_cast<size_t>(st.st_size) * 2 + 256;
-  entry.values = std::make_shared<KeyValues>(std::move(values));
+  entry.bytes = static_cast<size_t>(st.st_size) * 2 + values->TextBytes() + 256;
+  entry.values = std::move(values);
   Cache().Keep(std::move(entry));
 }
 

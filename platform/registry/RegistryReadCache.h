@@ -31,13 +31,14 @@ RegStatus ReadKeyValues(const std::string& keyFolder, std::shared_ptr<const KeyV
 
 // The same for a writer under the instance lock, which gets the values to
 // change: the kept parse is handed over (no copy when no reader holds it) and
-// forgotten, since the writer replaces the file.
-RegStatus TakeKeyValues(const std::string& keyFolder, std::vector<RegValue>* values);
+// forgotten, since the writer replaces the file. *values is the writer's own,
+// an empty set when nothing could be read.
+RegStatus TakeKeyValues(const std::string& keyFolder, std::shared_ptr<KeyValues>* values);
 
-// Keeps the values just written to a key folder's values file. Call only
-// under the instance lock, right after the write, so that the file now at the
-// path is the one written.
-void KeepWrittenValues(const std::string& keyFolder, std::vector<RegValue> values);
+// Keeps the values just written to a key folder's values file (their Text()
+// is what was written), with that text. Call only under the instance lock,
+// right after the write, so that the file now at the path is the one written.
+void KeepWrittenValues(const std::string& keyFolder, std::shared_ptr<KeyValues> values);
 
 // Forgets every kept parse (for tests and for a process that drops its
 // registry).

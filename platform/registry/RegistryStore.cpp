@@ -19,8 +19,14 @@ RegStatus ResolveKey(const std::string& instance, const char* key, std::string* 
   return RegStatus::Ok();
 }
 
-RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
-                    const ValueMutation& mutate, bool locked) {
+namespace {
+
+// One write of a key: under the instance lock, change the key's current
+// values (read-modify-write, so no writer loses another's value), write the
+// file and keep what was written.
+using Change = std::function<RegStatus(KeyValues* values)>;
+RegStatus ChangeKey(const std::string& instance, const std::string& keyFolder, const Change& change,
+                    bool locked) {
   InstanceLock lock;
   if (!locked) {
     RegStatus status = lock.Acquire(InstanceFolder(instance));
@@ -36,19 +42,40 @@ RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
   RegStatus status = MakeFolders(keyFolder);
   if (!status.ok()) return undo(status);
   RemoveLeftovers(keyFolder);
-  std::vector<RegValue> values;
+  std::shared_ptr<KeyValues> values;
   status = TakeKeyValues(keyFolder, &values);
   // A damaged file is rewritten from its readable values; a file that could
   // not be read at all (EFBIG, an I/O error) is never replaced.
   if (!status.ok() && status.code != ENOENT && status.code != EBADMSG) return undo(status);
-  status = mutate(&values);
+  // The values taken are this writer's alone and no longer kept, so a change
+  // that is not written is simply dropped.
+  status = change(values.get());
   if (!status.ok()) return undo(status);
-  status = WriteValuesFile(keyFolder, values);
+  status = WriteValuesFile(keyFolder, values->Text());
   if (!status.ok()) return undo(status);
   // Still under the lock: the next read or write of this key starts from
   // what was just written instead of parsing it again.
   KeepWrittenValues(keyFolder, std::move(values));
   return status;
+}
+
+}  // namespace
+
+RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
+                    const ValueMutation& mutate, bool locked) {
+  return ChangeKey(
+      instance, keyFolder, [&mutate](KeyValues* values) { return mutate(&values->EditValues()); },
+      locked);
+}
+
+RegStatus SetValue(const std::string& instance, const std::string& keyFolder, RegValue value) {
+  return ChangeKey(
+      instance, keyFolder,
+      [&value](KeyValues* values) {
+        values->Set(std::move(value));
+        return RegStatus::Ok();
+      },
+      false);
 }
 
 bool ParseNumber(const std::string& text, unsigned long long* value) {

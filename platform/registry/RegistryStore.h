@@ -22,6 +22,11 @@ using ValueMutation = std::function<RegStatus(std::vector<RegValue>* values)>;
 RegStatus UpdateKey(const std::string& instance, const std::string& keyFolder,
                     const ValueMutation& mutate, bool locked = false);
 
+// Sets one value of a key (under the instance lock): replaces the value of
+// that name, ignoring ASCII case, keeping its place and taking the new
+// spelling, or adds it last. Only that value's line of the file is made anew.
+RegStatus SetValue(const std::string& instance, const std::string& keyFolder, RegValue value);
+
 // Parses a decimal number: optional sign, digits, nothing else. A negative
 // number is given in two's complement.
 bool ParseNumber(const std::string& text, unsigned long long* value);

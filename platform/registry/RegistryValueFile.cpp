@@ -263,7 +263,7 @@ const RegValue* KeyValues::Find(const std::string& name) const {
   return at == 0 ? nullptr : &values_[at - 1];
 }
 
-void KeyValues::Put(RegValue value) {
+size_t KeyValues::Put(RegValue value) {
   if (!indexed_.load(std::memory_order_relaxed) || 2 * (values_.size() + 1) > slots_.size()) {
     size_t size = slots_.empty() ? 16 : slots_.size() * 2;
     while (size < 2 * (values_.size() + 1)) size *= 2;
@@ -274,44 +274,136 @@ void KeyValues::Put(RegValue value) {
   if (slots_[slot] != 0) {
     // A name that occurs twice keeps its last value, as a write would have.
     values_[slots_[slot] - 1] = std::move(value);
-    return;
+    return slots_[slot] - 1;
   }
   values_.push_back(std::move(value));
   slots_[slot] = static_cast<uint32_t>(values_.size());
+  return values_.size() - 1;
 }
 
-std::string SerialiseValues(const std::vector<RegValue>& values) {
-  // Written through a cursor into a text sized for the values as they are,
-  // grown only when a value's escapes need more room than is left.
+namespace {
+
+// The most bytes the line of v can take.
+size_t LineRoom(const RegValue& v) {
+  return std::strlen(TypeWord(v.type)) + 3 + (v.name.size() + v.text.size()) * kMaxEscapeGrowth;
+}
+
+// Writes the line of v at w, which has LineRoom(v) bytes; the end of the line.
+char* PutLine(char* w, const RegValue& v) {
+  const char* word = TypeWord(v.type);
+  const size_t wordSize = std::strlen(word);
+  std::memcpy(w, word, wordSize);
+  w += wordSize;
+  *w++ = '\t';
+  w = PutEscaped(w, v.name.data(), v.name.size());
+  *w++ = '\t';
+  w = PutEscaped(w, v.text.data(), v.text.size());
+  *w++ = '\n';
+  return w;
+}
+
+std::string Line(const RegValue& v) {
+  std::string line(LineRoom(v), '\0');
+  line.resize(static_cast<size_t>(PutLine(&line[0], v) - line.data()));
+  return line;
+}
+
+// The file's text; with lineStarts, where each value's line starts, and the
+// end.
+std::string Serialise(const std::vector<RegValue>& values, std::vector<size_t>* lineStarts) {
+  // Written through a cursor into a text sized for the values as they are
+  // (with room for the largest value escaped whole at the end), grown only
+  // when escapes need more room than that.
   const size_t headerSize = std::strlen(kValuesHeader);
   size_t size = headerSize + 1;
-  for (const RegValue& v : values) size += 12 + v.name.size() + v.text.size();
+  size_t largest = 0;
+  for (const RegValue& v : values) {
+    size += 12 + v.name.size() + v.text.size();
+    largest = std::max(largest, v.name.size() + v.text.size());
+  }
+  size += 12 + largest * kMaxEscapeGrowth;
   std::string out(size, '\0');
   char* w = &out[0];
-  auto room = [&](size_t needed) {
+  std::memcpy(w, kValuesHeader, headerSize);
+  w += headerSize;
+  *w++ = '\n';
+  if (lineStarts != nullptr) {
+    lineStarts->clear();
+    lineStarts->reserve(values.size() + 1);
+  }
+  for (const RegValue& v : values) {
     const size_t used = static_cast<size_t>(w - out.data());
+    const size_t needed = LineRoom(v);
     if (out.size() - used < needed) {
       out.resize(std::max(out.size() * 2, used + needed));
       w = &out[used];
     }
-  };
-  std::memcpy(w, kValuesHeader, headerSize);
-  w += headerSize;
-  *w++ = '\n';
-  for (const RegValue& v : values) {
-    const char* word = TypeWord(v.type);
-    const size_t wordSize = std::strlen(word);
-    room(wordSize + 3 + (v.name.size() + v.text.size()) * kMaxEscapeGrowth);
-    std::memcpy(w, word, wordSize);
-    w += wordSize;
-    *w++ = '\t';
-    w = PutEscaped(w, v.name.data(), v.name.size());
-    *w++ = '\t';
-    w = PutEscaped(w, v.text.data(), v.text.size());
-    *w++ = '\n';
+    if (lineStarts != nullptr) lineStarts->push_back(used);
+    w = PutLine(w, v);
   }
   out.resize(static_cast<size_t>(w - out.data()));
+  if (lineStarts != nullptr) lineStarts->push_back(out.size());
   return out;
+}
+
+}  // namespace
+
+std::string SerialiseValues(const std::vector<RegValue>& values) {
+  return Serialise(values, nullptr);
+}
+
+void KeyValues::Set(RegValue value) {
+  const size_t count = values_.size();
+  const size_t at = Put(std::move(value));
+  if (!hasText_) return;
+  const std::string line = Line(values_[at]);
+  if (at == count) {
+    // A new name: its line goes last, as it does in the values.
+    text_.append(line);
+    lineStarts_.push_back(text_.size());
+    return;
+  }
+  const size_t start = lineStarts_[at];
+  const size_t oldSize = lineStarts_[at + 1] - start;
+  text_.replace(start, oldSize, line);
+  if (line.size() != oldSize) {
+    for (size_t i = at + 1; i < lineStarts_.size(); ++i) {
+      lineStarts_[i] = lineStarts_[i] - oldSize + line.size();
+    }
+  }
+}
+
+std::vector<RegValue>& KeyValues::EditValues() {
+  hasText_ = false;
+  std::string().swap(text_);
+  std::vector<size_t>().swap(lineStarts_);
+  indexed_.store(false, std::memory_order_relaxed);
+  return values_;
+}
+
+const std::string& KeyValues::Text() {
+  if (!hasText_) {
+    text_ = Serialise(values_, &lineStarts_);
+    hasText_ = true;
+  }
+  return text_;
+}
+
+size_t KeyValues::TextBytes() const {
+  return hasText_ ? text_.capacity() + lineStarts_.capacity() * sizeof(size_t) : 0;
+}
+
+std::unique_ptr<KeyValues> KeyValues::Copy() const {
+  auto copy = std::make_unique<KeyValues>();
+  copy->values_ = values_;
+  if (indexed_.load(std::memory_order_acquire)) {
+    copy->slots_ = slots_;
+    copy->indexed_.store(true, std::memory_order_relaxed);
+  }
+  copy->hasText_ = hasText_;
+  copy->text_ = text_;
+  copy->lineStarts_ = lineStarts_;
+  return copy;
 }
 
 void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* damagedLines) {
@@ -362,7 +454,7 @@ void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* d
 std::vector<RegValue> ParseValues(const std::string& contents, int* damagedLines) {
   KeyValues values;
   ParseKeyValues(contents.data(), contents.size(), &values, damagedLines);
-  return std::move(values.takeValues());
+  return std::move(values.EditValues());
 }
 
 RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* values) {
@@ -373,9 +465,8 @@ RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* va
   return status;
 }
 
-RegStatus WriteValuesFile(const std::string& keyFolder, const std::vector<RegValue>& values) {
+RegStatus WriteValuesFile(const std::string& keyFolder, const std::string& contents) {
   const std::string path = keyFolder + "/" + kValuesFileName;
-  const std::string contents = SerialiseValues(values);
   // A file past the read limit could never be read back: refuse it, so the
   // key keeps the values it had.
   if (contents.size() > kMaxValuesFileSize) {

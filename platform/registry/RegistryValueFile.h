@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -42,24 +43,41 @@ const char* TypeWord(ValueType type);
 // case (as ParseValues and every write keep them). Once shared, any number of
 // threads may call Find; the index of values handed over whole is built by
 // the first Find.
+//
+// A writer, which owns the set alone, also keeps the values file's text with
+// it: exactly SerialiseValues(values()), with where each value's line starts.
+// Setting one value then replaces only that value's line in the kept text;
+// any other change drops the text, and the next Text() serialises it anew.
 class KeyValues {
  public:
   KeyValues() = default;
-  // values: names unique ignoring case.
-  explicit KeyValues(std::vector<RegValue> values) : values_(std::move(values)) {}
   KeyValues(const KeyValues&) = delete;
   KeyValues& operator=(const KeyValues&) = delete;
 
   const std::vector<RegValue>& values() const { return values_; }
-  // The values themselves, for an owner that drops this set.
-  std::vector<RegValue>& takeValues() { return values_; }
   // Null when absent.
   const RegValue* Find(const std::string& name) const;
-  // Adds value, or replaces the value of that name (keeping its place). Only
-  // before the set is shared.
-  void Put(RegValue value);
+  // Adds value, or replaces the value of that name (keeping its place);
+  // returns its position. Only before the set is shared.
+  size_t Put(RegValue value);
   // Makes room for count values.
   void Reserve(size_t count);
+
+  // For the one owner of an unshared set (a writer):
+  // Put, keeping the kept text in step (the value's line replaced, or a line
+  // added at the end for a new name).
+  void Set(RegValue value);
+  // The values, to change in any other way; the kept text and the index are
+  // dropped.
+  std::vector<RegValue>& EditValues();
+  // The values file's text for the values: the kept text, or the values
+  // serialised now (and kept).
+  const std::string& Text();
+  // Bytes held by the kept text and its line positions (0 when none).
+  size_t TextBytes() const;
+  // A copy of values, index and kept text, for a writer while readers still
+  // hold this set.
+  std::unique_ptr<KeyValues> Copy() const;
 
  private:
   void Rehash(size_t slotCount) const;
@@ -71,6 +89,11 @@ class KeyValues {
   mutable std::vector<uint32_t> slots_;
   mutable std::atomic<bool> indexed_{false};
   mutable std::mutex indexMutex_;
+  // The kept text (when hasText_) and the offset of each value's line in it,
+  // with one more entry: the text's end.
+  bool hasText_ = false;
+  std::string text_;
+  std::vector<size_t> lineStarts_;
 };
 
 std::string Escape(const std::string& raw);
@@ -91,10 +114,11 @@ void ParseKeyValues(const char* contents, size_t size, KeyValues* values, int* d
 // process's cache of parsed files (RegistryReadCache.h).
 RegStatus ReadValuesFile(const std::string& keyFolder, std::vector<RegValue>* values);
 
-// Replaces the values file atomically (oxfile::ReplaceFileAtomically). On
-// failure the old file is unchanged and no temporary file is left; EFBIG,
-// nothing written, when the file would be larger than kMaxValuesFileSize.
-RegStatus WriteValuesFile(const std::string& keyFolder, const std::vector<RegValue>& values);
+// Replaces the values file with contents (a text made by SerialiseValues or
+// KeyValues::Text) atomically (oxfile::ReplaceFileAtomically). On failure
+// the old file is unchanged and no temporary file is left; EFBIG, nothing
+// written, when contents are larger than kMaxValuesFileSize.
+RegStatus WriteValuesFile(const std::string& keyFolder, const std::string& contents);
 
 // Finds a value by name, ignoring ASCII case; null when absent.
 const RegValue* FindValue(const std::vector<RegValue>& values, const std::string& name);
