@@ -39,7 +39,7 @@ RegStatus ChangeKey(const std::string& instance, const std::string& keyFolder, c
     if (!created.empty() && RemoveTree(created).ok()) (void)SyncFolder(ParentFolder(created));
     return failure;
   };
-  RegStatus status = MakeFolders(keyFolder);
+  RegStatus status = created.empty() ? RegStatus::Ok() : MakeFolders(keyFolder);
   if (!status.ok()) return undo(status);
   RemoveLeftovers(keyFolder);
   std::shared_ptr<KeyValues> values;
