@@ -228,7 +228,8 @@ class MessageXmlReader {
       const std::string_view name = outline.Name(outline.attribute(index));
       add(index, names != nullptr ? names->Attribute(name.data(), name.size()) : nullptr);
     }
-    for (uint32_t c = element.firstChild; c != OutlineNode::kNone; c = outline.node(c).nextSibling) {
+    for (uint32_t c = element.firstChild; c != OutlineNode::kNone;
+         c = outline.node(c).nextSibling) {
       const OutlineNode& child = outline.node(c);
       const MessageFieldInfo* f = nullptr;
       if (names != nullptr && child.kind == OutlineNode::Kind::kElement) {

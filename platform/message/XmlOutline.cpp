@@ -105,8 +105,8 @@ void XmlOutline::AddAttribute(uint32_t element, const OutlineAttribute& attribut
   ++nodes_[element].attributeCount;
 }
 
-void XmlOutline::AddText(OutlineNode::Kind kind, OutlineRange text, bool asWritten,
-                         uint32_t parent, uint32_t* lastChild) {
+void XmlOutline::AddText(OutlineNode::Kind kind, OutlineRange text, bool asWritten, uint32_t parent,
+                         uint32_t* lastChild) {
   if (kind == OutlineNode::Kind::kText) {
     const char* p = data_ + text.begin;
     const char* const end = p + text.length;

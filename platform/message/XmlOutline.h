@@ -31,7 +31,7 @@ struct OutlineRange {
 
 struct OutlineAttribute {
   OutlineRange name;
-  OutlineRange value;  // between the quotes, as written
+  OutlineRange value;     // between the quotes, as written
   bool asWritten = true;  // the value reads as written (no reference, tab or line break)
 };
 

@@ -393,8 +393,8 @@ class Checker {
         }
       }
       if (outline_ != nullptr) {
-        outline_->AddAttribute(*node, OutlineAttribute{RangeOf(attribute), RangeOf(value, p_),
-                                                       asWritten});
+        outline_->AddAttribute(*node,
+                               OutlineAttribute{RangeOf(attribute), RangeOf(value, p_), asWritten});
       }
       ++p_;
     }

@@ -24,8 +24,7 @@ TEST(XmlOutlineTest, ReadsEveryDocumentAsTheLenientParserDoes) {
       {"attributes in order, both quotes", "<r a=\"1\" b='2' c=\"\" d='\"' e=\"'\"/>"},
       {"every reference in an attribute",
        "<r a=\"&lt;&gt;&amp;&apos;&quot;&#65;&#x42;&#x00e9;&#20013;&#x1F600;&#0000067;\"/>"},
-      {"tabs and line breaks in an attribute turn to spaces",
-       "<r a=\"x\ty\nz\r\nw\rv\r\r\nu\"/>"},
+      {"tabs and line breaks in an attribute turn to spaces", "<r a=\"x\ty\nz\r\nw\rv\r\r\nu\"/>"},
       {"referenced tab and line breaks in an attribute stay",
        "<r a=\"&#9;&#10;&#13;&#xD;&#xA;\"/>"},
       {"line ends in text", "<r>a\r\nb\rc\nd\r\r\ne\r</r>"},
@@ -52,7 +51,8 @@ TEST(XmlOutlineTest, ReadsEveryDocumentAsTheLenientParserDoes) {
       {"many children and attributes",
        [] {
          std::string xml = "<r";
-         for (int i = 0; i < 40; ++i) xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+         for (int i = 0; i < 40; ++i)
+           xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
          xml += ">";
          for (int i = 0; i < 200; ++i) xml += "<c i=\"" + std::to_string(i) + "\">t</c>";
          return xml + "</r>";
