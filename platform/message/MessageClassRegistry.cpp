@@ -148,19 +148,18 @@ inline uint32_t HashName(const char* name, size_t length) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// Names are short: a call to a library routine costs more than the loop.
-inline size_t LengthOf(const char* name) {
-  const char* p = name;
-  while (*p != '\0') ++p;
-  return static_cast<size_t>(p - name);
-}
-
+// Overlapping words cover the tail, so a name takes a few loads whatever
+// its length.
 inline bool SameBytes(const char* a, const char* b, size_t length) {
-  for (; length >= 8; a += 8, b += 8, length -= 8) {
-    if (Load8(a) != Load8(b)) return false;
+  if (length >= 8) {
+    for (size_t at = 0; at + 8 < length; at += 8) {
+      if (Load8(a + at) != Load8(b + at)) return false;
+    }
+    return Load8(a + length - 8) == Load8(b + length - 8);
   }
-  for (; length > 0; ++a, ++b, --length) {
-    if (*a != *b) return false;
+  if (length >= 4) return Load4(a) == Load4(b) && Load4(a + length - 4) == Load4(b + length - 4);
+  for (size_t at = 0; at < length; ++at) {
+    if (a[at] != b[at]) return false;
   }
   return true;
 }
@@ -197,8 +196,8 @@ void FieldNames::Add(Table& table, size_t position) {
   table.slots[slot].position = static_cast<uint16_t>(position + 1);
 }
 
-const MessageFieldInfo* FieldNames::Find(const Table& table, const char* name) const {
-  const size_t length = LengthOf(name);
+const MessageFieldInfo* FieldNames::Find(const Table& table, const char* name,
+                                         size_t length) const {
   const uint32_t hash = HashName(name, length);
   size_t slot = hash & table.mask;
   for (;;) {

@@ -21,8 +21,12 @@ size_t Count();
 class FieldNames {
  public:
   explicit FieldNames(const MessageClassInfo* info);
-  const MessageFieldInfo* Attribute(const char* name) const { return Find(attributes_, name); }
-  const MessageFieldInfo* Element(const char* name) const { return Find(elements_, name); }
+  const MessageFieldInfo* Attribute(const char* name, size_t length) const {
+    return Find(attributes_, name, length);
+  }
+  const MessageFieldInfo* Element(const char* name, size_t length) const {
+    return Find(elements_, name, length);
+  }
 
  private:
   // Open addressing; a slot keeps the name's hash and length beside the
@@ -36,7 +40,7 @@ class FieldNames {
     std::vector<Slot> slots;
     size_t mask = 0;
   };
-  const MessageFieldInfo* Find(const Table& table, const char* name) const;
+  const MessageFieldInfo* Find(const Table& table, const char* name, size_t length) const;
   void Add(Table& table, size_t position);
 
   const MessageClassInfo* info_;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstring>
-#include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,12 +12,17 @@
 #include "platform/message/MessageField.h"
 #include "platform/message/Utf8.h"
 #include "platform/message/XmlEscape.h"
+#include "platform/message/XmlOutline.h"
 #include "platform/message/XmlWellFormed.h"
 
 using oxxmlescape::AppendEscaped;
 using oxxmlescape::AppendEscapedText;
 
 namespace {
+
+using oxxml::OutlineAttribute;
+using oxxml::OutlineNode;
+using oxxml::XmlOutline;
 
 // Writes a kept text (and empties it); nothing for an empty one.
 void AppendKeptText(std::string& out, std::string& text) {
@@ -26,21 +31,28 @@ void AppendKeptText(std::string& out, std::string& text) {
   text.clear();
 }
 
+void AppendName(std::string& out, std::string_view name) { out.append(name.data(), name.size()); }
+
 // Writes content the tables do not name (an element with everything in it,
-// a text, a CDATA section) so that it reads back as it was read.
-void AppendKeptNode(std::string& out, const pugi::xml_node& node) {
-  switch (node.type()) {
-    case pugi::node_element: {
+// a text, a CDATA section) so that it reads back as it was read. The check
+// bounds the depth of the recursion.
+void AppendKeptNode(std::string& out, const XmlOutline& outline, const OutlineNode& node) {
+  switch (node.kind) {
+    case OutlineNode::Kind::kElement: {
       out += '<';
-      out += node.name();
-      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+      AppendName(out, outline.Name(node));
+      std::string value;
+      for (uint32_t i = 0; i < node.attributeCount; ++i) {
+        const OutlineAttribute& a = outline.attribute(node.firstAttribute + i);
         out += ' ';
-        out += a.name();
+        AppendName(out, outline.Name(a));
         out += "=\"";
-        AppendEscaped(out, a.value());
+        value.clear();
+        outline.ReadAttribute(a, &value);
+        AppendEscaped(out, value.c_str());
         out += '"';
       }
-      if (!node.first_child()) {
+      if (node.firstChild == OutlineNode::kNone) {
         out += "/>";
         break;
       }
@@ -49,62 +61,51 @@ void AppendKeptNode(std::string& out, const pugi::xml_node& node) {
       // instruction (not kept) was between them are written as one text, as
       // they read back.
       std::string text;
-      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata) {
-          text += child.value();
+      for (uint32_t c = node.firstChild; c != OutlineNode::kNone; c = outline.node(c).nextSibling) {
+        const OutlineNode& child = outline.node(c);
+        if (child.kind == OutlineNode::Kind::kText) {
+          outline.ReadText(child, &text);
           continue;
         }
         AppendKeptText(out, text);
-        AppendKeptNode(out, child);
+        AppendKeptNode(out, outline, child);
       }
       AppendKeptText(out, text);
       out += "</";
-      out += node.name();
+      AppendName(out, outline.Name(node));
       out += '>';
       break;
     }
-    case pugi::node_pcdata:
-      AppendEscapedText(out, node.value());
+    case OutlineNode::Kind::kText: {
+      std::string text;
+      outline.ReadText(node, &text);
+      AppendEscapedText(out, text.c_str());
       break;
-    case pugi::node_cdata:
+    }
+    case OutlineNode::Kind::kCData:
       // Read from a CDATA section, so it holds no "]]>".
       out += "<![CDATA[";
-      out += node.value();
+      outline.ReadText(node, &out);
       out += "]]>";
       break;
-    default:
-      break;  // comments and processing instructions are not kept
   }
 }
 
-bool ParseInt64(const char* text, long long* value) {
-  size_t len = std::strlen(text);
-  if (len == 0) return false;
-  const char* end = text + len;
-  auto result = std::from_chars(text, end, *value, 10);
+bool ParseInt64(std::string_view text, long long* value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, *value, 10);
   return result.ec == std::errc() && result.ptr == end;
 }
 
-int DepthOf(const pugi::xml_node& node) {
-  // Iterative, so a hostile tree cannot exhaust the stack.
-  int deepest = 0;
-  pugi::xml_node current = node;
-  int depth = 1;
-  while (current) {
-    if (depth > deepest) deepest = depth;
-    if (current.first_child()) {
-      current = current.first_child();
-      ++depth;
-      continue;
-    }
-    while (current && current != node && !current.next_sibling()) {
-      current = current.parent();
-      --depth;
-    }
-    if (!current || current == node) break;
-    current = current.next_sibling();
-  }
-  return deepest;
+// The value of an attribute as it reads: the document's own bytes when it
+// reads as written, else read into scratch.
+std::string_view ValueOf(const XmlOutline& outline, const OutlineAttribute& a,
+                         std::string& scratch) {
+  if (a.asWritten) return outline.View(a.value);
+  scratch.clear();
+  outline.ReadAttribute(a, &scratch);
+  return scratch;
 }
 
 // The attributes and children of one element with the field each names
@@ -113,10 +114,10 @@ int DepthOf(const pugi::xml_node& node) {
 class ElementItems {
  public:
   struct Item {
-    void* node;  // the attribute's or child's node in the parsed document
+    uint32_t node;  // the attribute's or child's index in the outline
     const MessageFieldInfo* field;
   };
-  void Add(void* node, const MessageFieldInfo* field) {
+  void Add(uint32_t node, const MessageFieldInfo* field) {
     if (size_ < kOnStack) {
       onStack_[size_] = Item{node, field};
     } else {
@@ -136,12 +137,55 @@ class ElementItems {
   size_t size_ = 0;
 };
 
+// The outline a thread reads its documents into, kept from one document to
+// the next; a document read while another is (or after the thread's outline
+// was destroyed as the thread ends) gets one of its own.
+class OutlineLease {
+ public:
+  OutlineLease() {
+    Kept* kept = t_gone ? nullptr : &Thread();
+    if (kept != nullptr && !kept->inUse) {
+      kept_ = kept;
+      kept_->inUse = true;
+      outline_ = &kept_->outline;
+    } else {
+      outline_ = &own_;
+    }
+  }
+  OutlineLease(const OutlineLease&) = delete;
+  OutlineLease& operator=(const OutlineLease&) = delete;
+  ~OutlineLease() {
+    if (kept_ == nullptr) return;
+    kept_->outline.Trim();
+    kept_->inUse = false;
+  }
+  XmlOutline& outline() { return *outline_; }
+
+ private:
+  struct Kept {
+    XmlOutline outline;
+    bool inUse = false;
+    ~Kept() { t_gone = true; }
+  };
+  static Kept& Thread() {
+    thread_local Kept kept;
+    return kept;
+  }
+  static thread_local bool t_gone;
+
+  Kept* kept_ = nullptr;
+  XmlOutline* outline_ = nullptr;
+  XmlOutline own_;
+};
+
+thread_local bool OutlineLease::t_gone = false;
+
 }  // namespace
 
 class MessageXmlReader {
  public:
-  static bool Read(const pugi::xml_node& element, CNMessageBase& message, int depth,
-                   std::string& error) {
+  static bool Read(const XmlOutline& outline, const OutlineNode& element, CNMessageBase& message,
+                   int depth, std::string& error) {
     if (depth > CNMessageBase::kMaxXmlDepth) {
       error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
               " elements";
@@ -153,12 +197,11 @@ class MessageXmlReader {
     // exactly, and how often each of the first fields of the table occurs is
     // the room its list needs (the others are counted when their list is made).
     ElementItems items;
-    size_t attributeCount = 0;
     size_t expected = 0;
     constexpr size_t kCounted = 64;
     uint32_t occurrences[kCounted];
     for (size_t i = 0; i < fieldCount && i < kCounted; ++i) occurrences[i] = 0;
-    auto add = [&](void* node, const MessageFieldInfo* f) {
+    auto add = [&](uint32_t node, const MessageFieldInfo* f) {
       items.Add(node, f);
       if (f == nullptr) return;
       const auto position = static_cast<size_t>(f - message.info_->fields);
@@ -168,45 +211,65 @@ class MessageXmlReader {
         ++expected;
       }
     };
-    auto occurrencesOf = [&](const MessageFieldInfo* f, const pugi::xml_node& first) {
+    auto occurrencesOf = [&](const MessageFieldInfo* f, uint32_t first) {
       const auto position = static_cast<size_t>(f - message.info_->fields);
       if (position < kCounted) return static_cast<size_t>(occurrences[position]);
+      const std::string_view name = outline.Name(outline.node(first));
       size_t n = 0;
-      for (pugi::xml_node node = first; node; node = node.next_sibling(first.name())) ++n;
+      for (uint32_t c = first; c != OutlineNode::kNone; c = outline.node(c).nextSibling) {
+        const OutlineNode& node = outline.node(c);
+        if (node.kind == OutlineNode::Kind::kElement && outline.Name(node) == name) ++n;
+      }
       return n;
     };
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      add(a.internal_object(), names != nullptr ? names->Attribute(a.name()) : nullptr);
-      ++attributeCount;
+    const size_t attributeCount = element.attributeCount;
+    for (uint32_t i = 0; i < attributeCount; ++i) {
+      const uint32_t index = element.firstAttribute + i;
+      const std::string_view name = outline.Name(outline.attribute(index));
+      add(index, names != nullptr ? names->Attribute(name.data(), name.size()) : nullptr);
     }
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      add(child.internal_object(), names != nullptr && child.type() == pugi::node_element
-                                       ? names->Element(child.name())
-                                       : nullptr);
+    for (uint32_t c = element.firstChild; c != OutlineNode::kNone;
+         c = outline.node(c).nextSibling) {
+      const OutlineNode& child = outline.node(c);
+      const MessageFieldInfo* f = nullptr;
+      if (names != nullptr && child.kind == OutlineNode::Kind::kElement) {
+        const std::string_view name = outline.Name(child);
+        f = names->Element(name.data(), name.size());
+      }
+      add(c, f);
     }
+    std::string scratch;
     for (size_t item = 0; item < attributeCount; ++item) {
-      const pugi::xml_attribute a(static_cast<pugi::xml_attribute_struct*>(items[item].node));
+      const OutlineAttribute& a = outline.attribute(items[item].node);
       const MessageFieldInfo* f = items[item].field;
       if (f == nullptr) {
-        message.unknownAttributes_.emplace_back(a.name(), a.value());
+        std::string value;
+        outline.ReadAttribute(a, &value);
+        message.unknownAttributes_.emplace_back(std::string(outline.Name(a)), std::move(value));
         continue;
       }
       CNMessageBase::Field* field = message.fieldForLoad(f, expected);
+      const std::string_view value = ValueOf(outline, a, scratch);
       if (f->kind == FieldKind::Int64) {
-        long long value = 0;
-        if (!ParseInt64(a.value(), &value)) {
-          error = std::string("attribute ") + a.name() + " of " + element.name() +
-                  " is not a 64-bit integer: \"" + a.value() + "\"";
+        long long number = 0;
+        if (!ParseInt64(value, &number)) {
+          error = "attribute ";
+          AppendName(error, outline.Name(a));
+          error += " of ";
+          AppendName(error, outline.Name(element));
+          error += " is not a 64-bit integer: \"";
+          AppendName(error, value);
+          error += '"';
           return false;
         }
-        field->number = value;
+        field->number = number;
         field->set = true;
       } else if (f->kind == FieldKind::Text) {
-        field->text = a.value();
+        field->text.assign(value.data(), value.size());
         field->set = true;
       } else {
         delete field->password;
-        field->password = new pstring(a.value());
+        field->password = new pstring(std::string(value));
       }
     }
     // The elements of a list follow each other: the field of the last
@@ -227,21 +290,16 @@ class MessageXmlReader {
       return false;
     };
     for (size_t item = attributeCount; item < items.size(); ++item) {
-      const pugi::xml_node child(static_cast<pugi::xml_node_struct*>(items[item].node));
+      const OutlineNode& child = outline.node(items[item].node);
       const MessageFieldInfo* f = items[item].field;
-      if (f == nullptr && child.type() == pugi::node_pcdata) {
-        text += child.value();
+      if (f == nullptr && child.kind == OutlineNode::Kind::kText) {
+        outline.ReadText(child, &text);
         continue;
       }
       if (f == nullptr) {
-        if (depth + DepthOf(child) > CNMessageBase::kMaxXmlDepth) {
-          error = "the document nests deeper than " + std::to_string(CNMessageBase::kMaxXmlDepth) +
-                  " elements";
-          return fail();
-        }
         keepText();
         std::string raw;
-        AppendKeptNode(raw, child);
+        AppendKeptNode(raw, outline, child);
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
@@ -255,38 +313,53 @@ class MessageXmlReader {
       }
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
-          error = std::string("element ") + child.name() + " appears twice in " + element.name();
+          error = "element ";
+          AppendName(error, outline.Name(child));
+          error += " appears twice in ";
+          AppendName(error, outline.Name(element));
           return fail();
         }
         field->object = CNMessageBase::Create(f->subNamespace, f->subClass);
         field->set = true;
-        if (!Read(child, *field->object, depth + 1, error)) return fail();
+        if (!Read(outline, child, *field->object, depth + 1, error)) return fail();
       } else if (f->kind == FieldKind::ObjectList) {
         if (field->list == nullptr) {
           const MessageClassInfo* elementInfo =
               MessageClassRegistry::Find(f->subNamespace, f->subClass);
           if (elementInfo == nullptr || elementInfo->createList == nullptr) {
-            error = std::string("the element class of list ") + child.name() + " is not registered";
+            error = "the element class of list ";
+            AppendName(error, outline.Name(child));
+            error += " is not registered";
             return fail();
           }
           field->list = elementInfo->createList();
           // Size the list once.
-          field->list->reserve(occurrencesOf(f, child));
+          field->list->reserve(occurrencesOf(f, items[item].node));
         }
         field->set = true;
-        if (!Read(child, field->list->appendNew(), depth + 1, error)) return fail();
+        if (!Read(outline, child, field->list->appendNew(), depth + 1, error)) return fail();
       } else {
-        pugi::xml_attribute val = child.attribute("val");
-        if (!val) {
-          error = std::string("text list element ") + child.name() + " has no val attribute";
+        const OutlineAttribute* val = nullptr;
+        for (uint32_t i = 0; i < child.attributeCount; ++i) {
+          const OutlineAttribute& a = outline.attribute(child.firstAttribute + i);
+          if (outline.Name(a) == "val") {
+            val = &a;
+            break;
+          }
+        }
+        if (val == nullptr) {
+          error = "text list element ";
+          AppendName(error, outline.Name(child));
+          error += " has no val attribute";
           return fail();
         }
         if (field->texts == nullptr) {
           field->texts = new std::vector<std::string>();
-          field->texts->reserve(occurrencesOf(f, child));
+          field->texts->reserve(occurrencesOf(f, items[item].node));
         }
         field->set = true;
-        field->texts->push_back(val.value());
+        const std::string_view value = ValueOf(outline, *val, scratch);
+        field->texts->emplace_back(value.data(), value.size());
       }
     }
     keepText();
@@ -328,47 +401,25 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
     return 1;
   }
   std::string checkError;  // made only for a document that fails
-  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &checkError)) {
+  OutlineLease lease;
+  XmlOutline& outline = lease.outline();
+  if (!oxxml::CheckWellFormed(data, size, kMaxXmlDepth, &checkError, &outline)) {
     xmlError_ = std::move(checkError);
     return 1;
   }
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed =
-      doc.load_buffer(data, size, pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
-  if (parsed.status == pugi::status_no_document_element) {
-    xmlError_ = "the document has no root element";
-    return 1;
-  }
-  if (!parsed) {
-    xmlError_ = std::string("malformed XML at byte ") + std::to_string(parsed.offset) + ": " +
-                parsed.description();
-    return 1;
-  }
-  pugi::xml_node root;
-  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-    if (n.type() == pugi::node_doctype) {
-      xmlError_ = "document type declarations are not accepted";
-      return 1;
-    }
-    if (n.type() == pugi::node_element) {
-      if (root) {
-        xmlError_ = "the document has more than one root element";
-        return 1;
-      }
-      root = n;
-    }
-  }
-  if (!root) {
-    xmlError_ = "the document has no root element";
-    return 1;
-  }
-  if (std::strcmp(root.name(), info_->xmlName) != 0) {
-    xmlError_ = std::string("the root element ") + root.name() + " is not " + info_->xmlName;
+  const OutlineNode& root = outline.root();
+  const std::string_view rootName = outline.Name(root);
+  if (rootName != info_->xmlName) {
+    std::string error = "the root element ";
+    AppendName(error, rootName);
+    error += " is not ";
+    error += info_->xmlName;
+    xmlError_ = std::move(error);
     return 1;
   }
   clearContent();
   std::string error;
-  if (!MessageXmlReader::Read(root, *this, 1, error)) {
+  if (!MessageXmlReader::Read(outline, root, *this, 1, error)) {
     xmlError_ = error;
     return 1;
   }

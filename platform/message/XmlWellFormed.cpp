@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message/XmlByteRuns.h"
+
 namespace oxxml {
 namespace {
 
@@ -51,7 +53,7 @@ bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 // Byte classes for the hot loops: bytes that can be stepped over one at a
 // time without a closer look. Bytes of multi-byte characters are plain, but
 // for 0xEF, which starts U+FFFE and U+FFFF.
-enum : unsigned char { kPlainText = 1, kPlainAttribute = 2, kNameStartByte = 4, kNameByte = 8 };
+enum : unsigned char { kPlainText = 1, kNameStartByte = 2, kNameByte = 4 };
 
 struct ByteClasses {
   unsigned char of[256] = {};
@@ -59,7 +61,6 @@ struct ByteClasses {
     for (int c = 0; c < 256; ++c) {
       const bool character = c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xEF);
       if (character && c != '<' && c != '&' && c != ']') of[c] |= kPlainText;
-      if (character && c != '<' && c != '&' && c != '"' && c != '\'') of[c] |= kPlainAttribute;
       if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':') {
         of[c] |= kNameStartByte | kNameByte;
       }
@@ -72,12 +73,13 @@ const ByteClasses kClasses;
 
 class Checker {
  public:
-  Checker(const char* data, size_t size, int maxDepth, std::string* error)
+  Checker(const char* data, size_t size, int maxDepth, std::string* error, XmlOutline* outline)
       : begin_(reinterpret_cast<const unsigned char*>(data)),
         p_(begin_),
         end_(begin_ + size),
         maxDepth_(maxDepth),
-        error_(error) {}
+        error_(error),
+        outline_(outline) {}
 
   bool Document() {
     if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
@@ -115,6 +117,22 @@ class Checker {
   }
 
  private:
+  OutlineRange RangeOf(const unsigned char* from, const unsigned char* to) const {
+    return OutlineRange{static_cast<uint32_t>(from - begin_), static_cast<uint32_t>(to - from)};
+  }
+  OutlineRange RangeOf(std::string_view text) const {
+    return RangeOf(reinterpret_cast<const unsigned char*>(text.data()),
+                   reinterpret_cast<const unsigned char*>(text.data() + text.size()));
+  }
+
+  // An element open in the content, with its outline node and that node's
+  // last child so far.
+  struct Open {
+    std::string_view name;
+    uint32_t node;
+    uint32_t lastChild;
+  };
+
   bool Fail(const char* what) {
     *error_ = "malformed XML at byte " + std::to_string(p_ - begin_) + ": " + what;
     return false;
@@ -123,15 +141,6 @@ class Checker {
   template <size_t N>
   bool Starts(const char (&text)[N]) const {
     return static_cast<size_t>(end_ - p_) >= N - 1 && std::memcmp(p_, text, N - 1) == 0;
-  }
-
-  // Steps over the bytes of a class.
-  // (A local cursor: the bytes read could alias p_ for the compiler.)
-  void SkipPlain(unsigned char byteClass) {
-    const unsigned char* p = p_;
-    const unsigned char* const end = end_;
-    while (p < end && (kClasses.of[*p] & byteClass) != 0) ++p;
-    p_ = p;
   }
 
   // Steps over one character that must be a Char.
@@ -160,7 +169,7 @@ class Checker {
     if (p_ < end_ && (kClasses.of[*p_] & kNameStartByte) != 0) {
       ++p_;
       first = false;
-      SkipPlain(kNameByte);
+      p_ = SkipAsciiName(p_, end_);
       if (p_ >= end_ || *p_ < 0x80) {
         *name = std::string_view(reinterpret_cast<const char*>(start), p_ - start);
         return true;
@@ -336,10 +345,17 @@ class Checker {
     return true;
   }
 
-  // A start tag and its attributes; *empty tells "<a/>" from "<a>".
-  bool StartTag(std::string_view* name, bool* empty) {
+  // A start tag and its attributes; *empty tells "<a/>" from "<a>". parent
+  // (null for the root) receives the element in the outline, and *node is
+  // its outline node.
+  bool StartTag(std::string_view* name, bool* empty, Open* parent, uint32_t* node) {
     ++p_;  // "<"
     if (!Name(name)) return false;
+    if (outline_ != nullptr) {
+      *node = parent != nullptr
+                  ? outline_->AddElement(RangeOf(*name), parent->node, &parent->lastChild)
+                  : outline_->AddElement(RangeOf(*name), OutlineNode::kNone, nullptr);
+    }
     attributes_.clear();
     for (;;) {
       const bool spaced = SkipSpaces();
@@ -362,16 +378,23 @@ class Checker {
       if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
         return Fail("an attribute value not in quotes");
       const unsigned char quote = *p_++;
+      const unsigned char* value = p_;
+      bool asWritten = true;
       for (;;) {
-        SkipPlain(kPlainAttribute);
+        p_ = SkipAsWrittenAttribute(p_, end_);
         if (p_ >= end_) return Fail("an unterminated attribute value");
         if (*p_ == quote) break;
         if (*p_ == '<') return Fail("a \"<\" inside an attribute value");
+        asWritten = asWritten && *p_ != '&' && *p_ != '\t' && *p_ != '\n' && *p_ != '\r';
         if (*p_ == '&') {
           if (!Reference()) return false;
         } else if (!Char()) {
           return false;
         }
+      }
+      if (outline_ != nullptr) {
+        outline_->AddAttribute(*node,
+                               OutlineAttribute{RangeOf(attribute), RangeOf(value, p_), asWritten});
       }
       ++p_;
     }
@@ -405,26 +428,36 @@ class Checker {
 
   // The root element and everything in it.
   bool Element() {
-    std::vector<std::string_view> open;
+    std::vector<Open> open;
     // Room for what most documents need, made once rather than grown.
     open.reserve(16);
     attributes_.reserve(16);
     std::string_view name;
     bool empty = false;
-    if (!StartTag(&name, &empty)) return false;
+    uint32_t node = OutlineNode::kNone;
+    if (!StartTag(&name, &empty, nullptr, &node)) return false;
     if (empty) return true;
-    open.push_back(name);
+    open.push_back(Open{name, node, OutlineNode::kNone});
+    // The text since the last markup, and whether it reads as written.
+    const unsigned char* text = p_;
+    bool textAsWritten = true;
     while (!open.empty()) {
-      SkipPlain(kPlainText);
+      p_ = SkipAsWrittenText(p_, end_);
       if (p_ >= end_) return Fail("an element that is not closed");
       if (*p_ == '&') {
+        textAsWritten = false;
         if (!Reference()) return false;
         continue;
       }
       if (*p_ != '<') {
         if (*p_ == ']' && Starts("]]>")) return Fail("\"]]>\" in text");
+        if (*p_ == '\r') textAsWritten = false;
         if (!Char()) return false;
         continue;
+      }
+      if (outline_ != nullptr && p_ != text) {
+        outline_->AddText(OutlineNode::Kind::kText, RangeOf(text, p_), textAsWritten,
+                          open.back().node, &open.back().lastChild);
       }
       const unsigned char next = p_ + 1 < end_ ? p_[1] : 0;
       if (next == '/') {
@@ -432,25 +465,32 @@ class Checker {
         if (!Name(&name)) return false;
         SkipSpaces();
         if (p_ >= end_ || *p_ != '>') return Fail("a malformed end tag");
-        if (name != open.back()) return Fail("an end tag that does not match its start tag");
+        if (name != open.back().name) return Fail("an end tag that does not match its start tag");
         ++p_;
         open.pop_back();
       } else if (next != '!' && next != '?') {
-        if (!StartTag(&name, &empty)) return false;
+        if (!StartTag(&name, &empty, &open.back(), &node)) return false;
         if (static_cast<int>(open.size()) >= maxDepth_) {
           *error_ = "the document nests deeper than " + std::to_string(maxDepth_) + " elements";
           return false;
         }
-        if (!empty) open.push_back(name);
+        if (!empty) open.push_back(Open{name, node, OutlineNode::kNone});
       } else if (Starts("<!--")) {
         if (!Comment()) return false;
       } else if (Starts("<![CDATA[")) {
         p_ += 9;
+        const unsigned char* content = p_;
+        bool asWritten = true;
         for (;;) {
-          SkipPlain(kPlainText);
+          p_ = SkipAsWrittenText(p_, end_);
           if (Starts("]]>")) break;
           if (p_ >= end_) return Fail("an unterminated CDATA section");
+          if (*p_ == '\r') asWritten = false;
           if (!Char()) return false;
+        }
+        if (outline_ != nullptr) {
+          outline_->AddText(OutlineNode::Kind::kCData, RangeOf(content, p_), asWritten,
+                            open.back().node, &open.back().lastChild);
         }
         p_ += 3;
       } else if (next == '?') {
@@ -458,6 +498,8 @@ class Checker {
       } else {
         return Fail("markup that is not allowed in content");
       }
+      text = p_;
+      textAsWritten = true;
     }
     return true;
   }
@@ -467,13 +509,16 @@ class Checker {
   const unsigned char* end_;
   int maxDepth_;
   std::string* error_;
+  XmlOutline* outline_;
   std::vector<std::string_view> attributes_;
 };
 
 }  // namespace
 
-bool CheckWellFormed(const char* data, size_t size, int maxDepth, std::string* error) {
-  Checker checker(data, size, maxDepth, error);
+bool CheckWellFormed(const char* data, size_t size, int maxDepth, std::string* error,
+                     XmlOutline* outline) {
+  if (outline != nullptr) outline->Reset(data);
+  Checker checker(data, size, maxDepth, error, outline);
   return checker.Document();
 }
 

@@ -17,14 +17,19 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/message/XmlOutline.h"
+
 namespace oxxml {
 
 // The document must already be free of NUL bytes and valid UTF-8 (the
 // caller checks both first, with their own messages). True when it is
 // well-formed and no element nests deeper than maxDepth; else false with
 // *error saying what and at which byte. A document type declaration is
-// refused ("document type declarations are not accepted").
-bool CheckWellFormed(const char* data, size_t size, int maxDepth, std::string* error);
+// refused ("document type declarations are not accepted"). With an outline,
+// the check records the document in it as it reads; the outline is complete
+// only when the check succeeds.
+bool CheckWellFormed(const char* data, size_t size, int maxDepth, std::string* error,
+                     XmlOutline* outline = nullptr);
 
 // True when code is a character XML 1.0 can hold (the Char production).
 inline bool IsXmlChar(unsigned long code) {
