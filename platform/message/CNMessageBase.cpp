@@ -211,13 +211,18 @@ CNMessageBase::Field* CNMessageBase::fieldForLoad(const MessageFieldInfo* info, 
   for (Field& field : fields_) {
     if (field.index == index) return &field;
   }
+  return newFieldForLoad(info, expected);
+}
+
+CNMessageBase::Field* CNMessageBase::newFieldForLoad(const MessageFieldInfo* info,
+                                                     size_t expected) {
   // While a document is read no reference is out yet: room for the fields the
   // element can set, and for all of them once that is not enough.
   if (fields_.size() == fields_.capacity()) {
     fields_.reserve(fields_.capacity() == 0 && expected < info_->fieldCount ? expected
                                                                             : info_->fieldCount);
   }
-  fields_.emplace_back(index, info->kind);
+  fields_.emplace_back(static_cast<uint16_t>(info - info_->fields), info->kind);
   return &fields_.back();
 }
 

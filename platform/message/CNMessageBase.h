@@ -204,6 +204,8 @@ class OX_API CNMessageBase {
   // For the XML reader, which holds no reference into the fields: room is
   // made for expected fields first, not for every field of the class.
   Field* fieldForLoad(const MessageFieldInfo* info, size_t expected);
+  // The same for a field known not to be there yet.
+  Field* newFieldForLoad(const MessageFieldInfo* info, size_t expected);
   const Field* fieldFor(const MessageFieldInfo* info) const;
   bool fieldIsSet(const MessageFieldInfo& info, const Field& field) const;
   MessageListHolder*& listHolder(int presence, int slot, uint32_t classKey, uint32_t fieldKey,

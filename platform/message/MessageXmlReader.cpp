@@ -1,5 +1,6 @@
 // Reading messages from XML (layout: docs/message-xml.md).
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -200,7 +201,7 @@ class MessageXmlReader {
     size_t expected = 0;
     constexpr size_t kCounted = 64;
     uint32_t occurrences[kCounted];
-    for (size_t i = 0; i < fieldCount && i < kCounted; ++i) occurrences[i] = 0;
+    std::memset(occurrences, 0, std::min(fieldCount, kCounted) * sizeof occurrences[0]);
     auto add = [&](uint32_t node, const MessageFieldInfo* f) {
       items.Add(node, f);
       if (f == nullptr) return;
@@ -239,6 +240,9 @@ class MessageXmlReader {
       add(c, f);
     }
     std::string scratch;
+    // A message read into holds no field yet (unless its class's constructor
+    // set one): each attribute names another field, so its field is new.
+    const bool fresh = message.fields_.empty();
     for (size_t item = 0; item < attributeCount; ++item) {
       const OutlineAttribute& a = outline.attribute(items[item].node);
       const MessageFieldInfo* f = items[item].field;
@@ -248,7 +252,8 @@ class MessageXmlReader {
         message.unknownAttributes_.emplace_back(std::string(outline.Name(a)), std::move(value));
         continue;
       }
-      CNMessageBase::Field* field = message.fieldForLoad(f, expected);
+      CNMessageBase::Field* field =
+          fresh ? message.newFieldForLoad(f, expected) : message.fieldForLoad(f, expected);
       const std::string_view value = ValueOf(outline, a, scratch);
       if (f->kind == FieldKind::Int64) {
         long long number = 0;

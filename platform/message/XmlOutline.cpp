@@ -80,31 +80,6 @@ void XmlOutline::Trim() {
   if (attributes_.capacity() > kKeptNodes) std::vector<OutlineAttribute>().swap(attributes_);
 }
 
-uint32_t XmlOutline::Link(uint32_t index, uint32_t parent, uint32_t* lastChild) {
-  if (parent != OutlineNode::kNone) {
-    if (*lastChild == OutlineNode::kNone) {
-      nodes_[parent].firstChild = index;
-    } else {
-      nodes_[*lastChild].nextSibling = index;
-    }
-    *lastChild = index;
-  }
-  return index;
-}
-
-uint32_t XmlOutline::AddElement(OutlineRange name, uint32_t parent, uint32_t* lastChild) {
-  const auto index = static_cast<uint32_t>(nodes_.size());
-  OutlineNode& node = nodes_.emplace_back();
-  node.text = name;
-  node.firstAttribute = static_cast<uint32_t>(attributes_.size());
-  return Link(index, parent, lastChild);
-}
-
-void XmlOutline::AddAttribute(uint32_t element, const OutlineAttribute& attribute) {
-  attributes_.push_back(attribute);
-  ++nodes_[element].attributeCount;
-}
-
 void XmlOutline::AddText(OutlineNode::Kind kind, OutlineRange text, bool asWritten, uint32_t parent,
                          uint32_t* lastChild) {
   if (kind == OutlineNode::Kind::kText) {

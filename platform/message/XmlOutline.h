@@ -74,14 +74,33 @@ class XmlOutline {
   void ReadText(const OutlineNode& node, std::string* out) const;
 
   // Recording, for the check.
-  uint32_t AddElement(OutlineRange name, uint32_t parent, uint32_t* lastChild);
-  void AddAttribute(uint32_t element, const OutlineAttribute& attribute);
+  uint32_t AddElement(OutlineRange name, uint32_t parent, uint32_t* lastChild) {
+    const auto index = static_cast<uint32_t>(nodes_.size());
+    OutlineNode& node = nodes_.emplace_back();
+    node.text = name;
+    node.firstAttribute = static_cast<uint32_t>(attributes_.size());
+    return Link(index, parent, lastChild);
+  }
+  void AddAttribute(uint32_t element, const OutlineAttribute& attribute) {
+    attributes_.push_back(attribute);
+    ++nodes_[element].attributeCount;
+  }
   // A text is left out when it is nothing but white space.
   void AddText(OutlineNode::Kind kind, OutlineRange text, bool asWritten, uint32_t parent,
                uint32_t* lastChild);
 
  private:
-  uint32_t Link(uint32_t index, uint32_t parent, uint32_t* lastChild);
+  uint32_t Link(uint32_t index, uint32_t parent, uint32_t* lastChild) {
+    if (parent != OutlineNode::kNone) {
+      if (*lastChild == OutlineNode::kNone) {
+        nodes_[parent].firstChild = index;
+      } else {
+        nodes_[*lastChild].nextSibling = index;
+      }
+      *lastChild = index;
+    }
+    return index;
+  }
 
   const char* data_ = nullptr;
   std::vector<OutlineNode> nodes_;

@@ -193,6 +193,9 @@ class Checker {
   }
 
   bool SkipSpaces() {
+    // Most calls stand before a name, a quote or "=": no white space byte is
+    // above the space.
+    if (p_<end_&& * p_> ' ') return false;
     const unsigned char* start = p_;
     const unsigned char* p = p_;
     while (p < end_ && IsSpace(*p)) ++p;
