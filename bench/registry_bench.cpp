@@ -68,7 +68,12 @@ void RegistryWrite_Floor(benchmark::State& state) {
   oxbench::Instance();
   oxbench::WriteKeyDirectly(key, count);
   const std::string bytes = oxbench::ReadWholeFile(KeyFile(key));
-  const std::string folder = oxbench::Instance() + "/floor";
+  // A folder a size, as the figure writes each size's key in its own: how
+  // much a folder has seen created and deleted moves the cost of making a
+  // file in it.
+  const std::string floors = oxbench::Instance() + "/floor";
+  ::mkdir(floors.c_str(), 0700);
+  const std::string folder = floors + "/" + std::to_string(count);
   ::mkdir(folder.c_str(), 0700);
   const std::string temp = folder + "/values.tmp";
   const std::string target = folder + "/values";
