@@ -15,6 +15,7 @@
 #include "registration/OXInstallClient.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
+#include "requests/sync/SyncRequest.h"
 #include "requests/transport/ClientSetupTransport.h"
 
 using OXInstallManager::ClientsComposition;
@@ -78,17 +79,13 @@ int ListClients(std::list<std::string>* list, unsigned int family, const char* i
                   static_cast<int>(family));
   OXInstallClient installClient;
   ClientSetup* request = installClient.GetClientSetup();
-  struct Owner {
-    ClientSetup*& message;
-    ~Owner() { FreeMessageObject(message); }
-  } owner{request};
+  oxsync::RequestOwner owner{request};
   if (!installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false)) {
     log.LogMessage(kLabel, -1, "Failed to retrieve client configuration");
     return -1;
   }
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_GET_CLIENT_LIST);
-  const char* focus = OXPI_Focus::getFocus();
-  if (focus != nullptr && *focus != '\0') oxmsg::SetText(*request, ClientSetup::Focus, focus);
+  oxsync::SetRequestFocus(*request);
   log.LogMessage(kLabel, 0, "Sending request to get client list to VL");
   ClientSetup* answer = nullptr;
   const int result = ProcessClientSetupRequest(request, &answer);

@@ -13,12 +13,12 @@
 #include "message/messages/MessageValueSets.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/OXInstallClient.h"
 #include "registration/RegistrationState.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
+#include "requests/sync/SyncRequest.h"
 #include "requests/transport/ClientSetupTransport.h"
 
 using OXInstallManager::ClientsComposition;
@@ -101,10 +101,7 @@ int Synchronise(bool overwrite) {
   OXInstallClient installClient;
   // The request is the install client's message, which this call owns.
   ClientSetup* request = installClient.GetClientSetup();
-  struct Owner {
-    ClientSetup*& message;
-    ~Owner() { FreeMessageObject(message); }
-  } owner{request};
+  oxsync::RequestOwner owner{request};
   const bool described = onVelmor
                              ? installClient.RetrieveClientConfigWithSPInfo(false)
                              : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
@@ -162,8 +159,7 @@ int Synchronise(bool overwrite) {
                     storedOs.c_str(), osVersion.c_str());
   }
 
-  const char* focus = OXPI_Focus::getFocus();
-  if (focus != nullptr && *focus != '\0') oxmsg::SetText(*request, ClientSetup::Focus, focus);
+  oxsync::SetRequestFocus(*request);
   auto& info = oxmsg::Object<App::ClientInfo>(own, ClientsComposition::clientInfo, true);
   auto& props = oxmsg::Object<App::ClientProps>(info, App::ClientInfo::clientProps, true);
   oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());

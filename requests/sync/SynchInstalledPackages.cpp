@@ -19,6 +19,7 @@
 #include "registration/OXInstallClient.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
+#include "requests/sync/SyncRequest.h"
 #include "requests/transport/ClientSetupTransport.h"
 
 using OXInstallManager::ClientSetup;
@@ -113,17 +114,13 @@ int Synchronise() {
 
   OXInstallClient installClient;
   ClientSetup* request = installClient.GetClientSetup();
-  struct Owner {
-    ClientSetup*& message;
-    ~Owner() { FreeMessageObject(message); }
-  } owner{request};
+  oxsync::RequestOwner owner{request};
   if (!installClient.RetrievePhysicalClientAndPackagesFromLocalRegistry(false, true)) {
     log.LogMessage(kLabel, -1, "Failed to get client and package information from registry");
     return -1;
   }
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_SYNC_PACKAGES);
-  focus = OXPI_Focus::getFocus();
-  if (focus != nullptr && *focus != '\0') oxmsg::SetText(*request, ClientSetup::Focus, focus);
+  oxsync::SetRequestFocus(*request);
   log.LogMessage(kLabel, 0, "Sending client/package information to VL");
   ClientSetup* answer = nullptr;
   const int result = ProcessClientSetupRequest(request, &answer);
