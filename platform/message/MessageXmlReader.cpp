@@ -32,8 +32,6 @@ void AppendKeptText(std::string& out, std::string& text) {
   text.clear();
 }
 
-void AppendName(std::string& out, std::string_view name) { out.append(name.data(), name.size()); }
-
 // Writes content the tables do not name (an element with everything in it,
 // a text, a CDATA section) so that it reads back as it was read. The check
 // bounds the depth of the recursion.
@@ -41,12 +39,12 @@ void AppendKeptNode(std::string& out, const XmlOutline& outline, const OutlineNo
   switch (node.kind) {
     case OutlineNode::Kind::kElement: {
       out += '<';
-      AppendName(out, outline.Name(node));
+      out += outline.Name(node);
       std::string value;
       for (uint32_t i = 0; i < node.attributeCount; ++i) {
         const OutlineAttribute& a = outline.attribute(node.firstAttribute + i);
         out += ' ';
-        AppendName(out, outline.Name(a));
+        out += outline.Name(a);
         out += "=\"";
         value.clear();
         outline.ReadAttribute(a, &value);
@@ -73,7 +71,7 @@ void AppendKeptNode(std::string& out, const XmlOutline& outline, const OutlineNo
       }
       AppendKeptText(out, text);
       out += "</";
-      AppendName(out, outline.Name(node));
+      out += outline.Name(node);
       out += '>';
       break;
     }
@@ -259,11 +257,11 @@ class MessageXmlReader {
         long long number = 0;
         if (!ParseInt64(value, &number)) {
           error = "attribute ";
-          AppendName(error, outline.Name(a));
+          error += outline.Name(a);
           error += " of ";
-          AppendName(error, outline.Name(element));
+          error += outline.Name(element);
           error += " is not a 64-bit integer: \"";
-          AppendName(error, value);
+          error += value;
           error += '"';
           return false;
         }
@@ -319,9 +317,9 @@ class MessageXmlReader {
       if (f->kind == FieldKind::Object) {
         if (field->object != nullptr) {
           error = "element ";
-          AppendName(error, outline.Name(child));
+          error += outline.Name(child);
           error += " appears twice in ";
-          AppendName(error, outline.Name(element));
+          error += outline.Name(element);
           return fail();
         }
         field->object = CNMessageBase::Create(f->subNamespace, f->subClass);
@@ -333,7 +331,7 @@ class MessageXmlReader {
               MessageClassRegistry::Find(f->subNamespace, f->subClass);
           if (elementInfo == nullptr || elementInfo->createList == nullptr) {
             error = "the element class of list ";
-            AppendName(error, outline.Name(child));
+            error += outline.Name(child);
             error += " is not registered";
             return fail();
           }
@@ -354,7 +352,7 @@ class MessageXmlReader {
         }
         if (val == nullptr) {
           error = "text list element ";
-          AppendName(error, outline.Name(child));
+          error += outline.Name(child);
           error += " has no val attribute";
           return fail();
         }
@@ -416,7 +414,7 @@ int CNMessageBase::unserialize(const char* data, size_t size) {
   const std::string_view rootName = outline.Name(root);
   if (rootName != info_->xmlName) {
     std::string error = "the root element ";
-    AppendName(error, rootName);
+    error += rootName;
     error += " is not ";
     error += info_->xmlName;
     xmlError_ = std::move(error);

@@ -38,8 +38,8 @@ const char* AppendReference(const char* p, std::string* out) {
       const unsigned long digit = c >= '0' && c <= '9'   ? static_cast<unsigned long>(c - '0')
                                   : c >= 'a' && c <= 'f' ? static_cast<unsigned long>(c - 'a' + 10)
                                                          : static_cast<unsigned long>(c - 'A' + 10);
-      // The check saw a Char, so the value is at most U+10FFFF: no overflow
-      // once past it, as the leading zeros only keep it at zero.
+      // The check took the reference, so its value is a Char: at most
+      // U+10FFFF at every digit, whatever leading zeros it has.
       code = code * (hex ? 16 : 10) + digit;
     }
     AppendUtf8(code, out);

@@ -55,10 +55,8 @@ class XmlOutline {
   // Gives back the room of a very large document's outline.
   void Trim();
 
-  const char* data() const { return data_; }
   // The root element (recorded first); only after a check that succeeded.
   const OutlineNode& root() const { return nodes_.front(); }
-  uint32_t rootIndex() const { return 0; }
   const OutlineNode& node(uint32_t index) const { return nodes_[index]; }
   const OutlineAttribute& attribute(uint32_t index) const { return attributes_[index]; }
 
