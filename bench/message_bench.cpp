@@ -1,5 +1,9 @@
 // Loading (unserialize + delete) and serialising install requests next to a
 // bare pugixml load and save of the same bytes, from 4 KB to 300 KB.
+//
+// Two steps of a load are measured on their own, against the load's floor:
+// the document's checks (UTF-8, well-formedness and the outline) and the
+// message objects (made and deleted, with no XML read at all).
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -55,6 +59,33 @@ void MessageLoad_Floor(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(xml.size());
 }
 
+// The checks alone: the document read into a message of another class is
+// refused by its root's name, after every check has run and before any field
+// is made.
+void MessageLoad_StepCheck(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  OXInstallManager::SIMError other;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(other.unserialize(xml.data(), xml.size()));
+  }
+}
+
+// The objects alone: the loaded message copied (every object, field and list
+// made as a load makes them) and deleted.
+void MessageLoad_StepObjects(benchmark::State& state) {
+  const std::string xml = Document(Compositions(state));
+  OXInstallManager::ClientSetup loaded;
+  if (loaded.unserialize(xml.data(), xml.size()) != 0) {
+    state.SkipWithError("the document does not load");
+    return;
+  }
+  for (auto _ : state) {
+    auto* copy = new OXInstallManager::ClientSetup(loaded);
+    benchmark::DoNotOptimize(copy);
+    delete static_cast<CNMessageBase*>(copy);
+  }
+}
+
 void MessageSerialize(benchmark::State& state) {
   const std::string xml = Document(Compositions(state));
   OXInstallManager::ClientSetup setup;
@@ -92,5 +123,7 @@ void LoadSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(MessageLoad)->Apply(LoadSizes);
 BENCHMARK(MessageLoad_Floor)->Apply(LoadSizes);
+BENCHMARK(MessageLoad_StepCheck)->Apply(LoadSizes);
+BENCHMARK(MessageLoad_StepObjects)->Apply(LoadSizes);
 BENCHMARK(MessageSerialize)->Arg(12);
 BENCHMARK(MessageSerialize_Floor)->Arg(12);

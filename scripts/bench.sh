@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised (no sanitizers), runs them once and prints
-# each figure next to its floor with their ratio. Extra arguments go to the
+# each figure (and each step of one) next to its floor with their ratio. Extra arguments go to the
 # benchmark program (e.g. --benchmark_filter=Registry).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +17,14 @@ import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
 print("\n| what | median | floor | ratio |\n|---|---|---|---|")
-# A figure's floors are named <figure>_Floor<kind>[/<argument>].
+# A figure's floors are named <figure>_Floor<kind>[/<argument>]; a step of a
+# figure, <figure>_Step<kind>[/<argument>], is held against the figure's floors.
 for name, run in median.items():
     base, _, arg = name.partition("/")
     if "_Floor" in base:
         continue
+    if "_Step" in base:
+        base = base[:base.index("_Step")]
     for floorName, floor in median.items():
         floorBase, _, floorArg = floorName.partition("/")
         if not floorBase.startswith(base + "_Floor") or floorArg != arg:
