@@ -47,9 +47,12 @@ void AppendEscaped(std::string& out, const char* name) {
   }
 }
 
+// A name never holds a NUL byte: MangleHostName takes C strings, and a name
+// cut short at one would reach the name lookup as another host.
 bool Unescape(const std::string& field, std::string* out) {
   out->clear();
   for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\0') return false;
     if (field[i] != '%') {
       *out += field[i];
       continue;

@@ -29,7 +29,8 @@ struct OxFwConnectError {
 OX_API std::string MangleHostName(const char* hostName, const char* clientName, int port,
                                   int secondPort);
 
-// The parts of a target; false when the text is not one MangleHostName builds.
+// The parts of a target; false when the text is not one MangleHostName builds
+// (a name holding a NUL byte is none).
 struct OxFwTarget {
   std::string hostName;
   std::string clientName;

@@ -58,6 +58,12 @@ TEST(FirewallTunnelTest, TargetsCarryNamesAndPortsAndReadBack) {
                           "h*c*84a0*1", "h%zz*c*1*1", "h%2*c*1*1"}) {
     EXPECT_FALSE(UnmangleHostName(bad, &parts)) << bad;
   }
+  // No text MangleHostName builds holds a NUL byte, so a name with one is
+  // refused rather than cut short.
+  using namespace std::string_literals;
+  for (const std::string& bad : {"h\0x*c*1*1"s, "h*c\0*1*1"s, "\0*c*1*1"s}) {
+    EXPECT_FALSE(UnmangleHostName(bad, &parts)) << bad.size();
+  }
 }
 
 TEST(FirewallTunnelTest, ConnectsToTheDirectOrTheTunnelPort) {
