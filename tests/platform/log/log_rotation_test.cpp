@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -145,6 +146,11 @@ TEST_F(LogFolderTest, ManyThreadsLogWholeRecordsInOrderWhileTheFileRotates) {
   OXSimLog shared("OxInstallClient");
   Warm(shared, "warm ");
   std::atomic<int> written{0};
+  // A thread's lines fall into kRotations + 1 stretches; it writes those of
+  // stretch s once rotation s - 1 is done. So the threads keep writing while
+  // a rotation is made, but never run so far ahead that the next rotation
+  // comes due before a line has made the file anew.
+  std::atomic<int> rotations{0};
   std::vector<std::thread> threads;
   const std::string payload(200, 'p');
   for (int t = 0; t < kThreads; ++t) {
@@ -153,6 +159,8 @@ TEST_F(LogFolderTest, ManyThreadsLogWholeRecordsInOrderWhileTheFileRotates) {
       if (t % 2 == 1) own = std::make_unique<OXSimLog>("OxInstallClient");
       OXSimLog& log = own ? *own : shared;
       for (int i = 0; i < kLines; ++i) {
+        const int stretch = i * (kRotations + 1) / kLines;
+        while (rotations.load(std::memory_order_acquire) < stretch - 1) std::this_thread::yield();
         log.LogMessage("f", 0, "t" + std::to_string(t) + " " + std::to_string(i) + " " + payload);
         written.fetch_add(1, std::memory_order_release);
       }
@@ -160,15 +168,24 @@ TEST_F(LogFolderTest, ManyThreadsLogWholeRecordsInOrderWhileTheFileRotates) {
   }
   const std::string path = Path(kFile);
   for (int k = 1; k <= kRotations; ++k) {
-    // Rotations spread over the run, each once enough new records were written.
+    // Rotations spread over the run, each once enough new records were
+    // written and a line after the last rotation has made the file anew. A
+    // log that missed that rotation would never make it anew: the wait is
+    // bounded, so such a fault fails the test rather than hanging it.
     const int due = k * kThreads * kLines / (kRotations + 1);
-    while (written.load(std::memory_order_acquire) < due) std::this_thread::yield();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((written.load(std::memory_order_acquire) < due || ::access(path.c_str(), F_OK) != 0) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
     // No early return while the threads run.
     const std::string name = Path(std::string(kFile) + "." + std::to_string(k));
     const bool rotated = ::rename(path.c_str(), name.c_str()) == 0;
     EXPECT_TRUE(rotated) << "rotation " << k;
     if (!rotated) break;
+    rotations.store(k, std::memory_order_release);
   }
+  rotations.store(kRotations, std::memory_order_release);  // no thread is left waiting
   for (std::thread& thread : threads) thread.join();
   ASSERT_EQ(0, ::rename(path.c_str(), Path(std::string(kFile) + ".last").c_str()));
   shared.LogMessage("f", 0, "after the threads");
