@@ -146,10 +146,10 @@ TEST_F(LogFolderTest, ManyThreadsLogWholeRecordsInOrderWhileTheFileRotates) {
   OXSimLog shared("OxInstallClient");
   Warm(shared, "warm ");
   std::atomic<int> written{0};
-  // A thread's lines fall into kRotations + 1 stretches; it writes those of
+  // A thread's lines fall into kRotations + 2 stretches; it writes those of
   // stretch s once rotation s - 1 is done. So the threads keep writing while
-  // a rotation is made, but never run so far ahead that the next rotation
-  // comes due before a line has made the file anew.
+  // a rotation is made, and lines always follow each rotation, the last one
+  // included, however slowly the rotating thread runs.
   std::atomic<int> rotations{0};
   std::vector<std::thread> threads;
   const std::string payload(200, 'p');
@@ -159,7 +159,7 @@ TEST_F(LogFolderTest, ManyThreadsLogWholeRecordsInOrderWhileTheFileRotates) {
       if (t % 2 == 1) own = std::make_unique<OXSimLog>("OxInstallClient");
       OXSimLog& log = own ? *own : shared;
       for (int i = 0; i < kLines; ++i) {
-        const int stretch = i * (kRotations + 1) / kLines;
+        const int stretch = i * (kRotations + 2) / kLines;
         while (rotations.load(std::memory_order_acquire) < stretch - 1) std::this_thread::yield();
         log.LogMessage("f", 0, "t" + std::to_string(t) + " " + std::to_string(i) + " " + payload);
         written.fetch_add(1, std::memory_order_release);
