@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised (no sanitizers), runs them once and prints
-# each figure (and each step of one) next to its floor with their ratio. Extra arguments go to the
-# benchmark program (e.g. --benchmark_filter=Registry).
+# each figure (and each step of one) next to its floor with their ratio.
+# Extra arguments go to the benchmark program (e.g. --benchmark_filter=Registry).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
