@@ -184,9 +184,29 @@ std::string FormatRecord(std::string_view module, std::string_view label, int le
   return record;
 }
 
+namespace {
+
+void ReportUnwritable(const std::string& path, int error) {
+  // Once for the process: a log that cannot be written would otherwise say
+  // so for every line it drops.
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  std::fprintf(stderr,
+               "OxInstallClient: cannot write the log file %s: %s; log lines are dropped. "
+               "Make the folder %s writable for this user, or set OX_LOG_DIR (or the "
+               "instance's \"EventManager\"/\"dEVLOGDIR\") to a writable folder.\n",
+               path.c_str(), std::strerror(error), folder.empty() ? "." : folder.c_str());
+}
+
+}  // namespace
+
 bool AppendRecord(const std::string& path, const std::string& record) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    ReportUnwritable(path, errno);
+    return false;
+  }
   const char* data = record.data();
   size_t left = record.size();
   bool ok = true;
@@ -343,7 +363,10 @@ AppendFile::~AppendFile() {
 
 bool AppendFile::Append(const std::string& path, std::string_view record) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  if (!state_->StillCurrent(path) && !state_->Open(path)) return false;
+  if (!state_->StillCurrent(path) && !state_->Open(path)) {
+    ReportUnwritable(path, errno);
+    return false;
+  }
   return oxfile::WriteFully(state_->fd, record.data(), record.size());
 }
 

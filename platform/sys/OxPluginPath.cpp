@@ -9,8 +9,7 @@ namespace oxplugin {
 
 std::string PrivateFolder() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&PrivateFolder), &info) == 0 ||
-      info.dli_fname == nullptr) {
+  if (::dladdr(reinterpret_cast<void*>(&PrivateFolder), &info) == 0 || info.dli_fname == nullptr) {
     return std::string();
   }
   const std::string library(info.dli_fname);

@@ -35,8 +35,8 @@ bool OpensThePlugin() {
   const std::string folder = oxplugin::PrivateFolder();
   const std::string path = oxplugin::PluginPath("OxPatchesUpdateDBClient.dll");
   if (path.compare(0, folder.size() + 1, folder + "/") != 0) {
-    std::printf("consumer: the plug-in is not in the private folder %s (got %s)\n",
-                folder.c_str(), path.c_str());
+    std::printf("consumer: the plug-in is not in the private folder %s (got %s)\n", folder.c_str(),
+                path.c_str());
     return false;
   }
   void* plugin = ::dlopen(path.c_str(), RTLD_LAZY);
