@@ -1,7 +1,6 @@
 // The upload step: listed files go to the Velmor before the request, in
 // composition order, only for configuration requests and only from inside the
 // transfer directory.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,21 +107,9 @@ TEST_F(PreInstallUploadTest, OnTheVelmorFilesAreNotSent) {
   EXPECT_EQ(1u, velmor->Requests().size());
 }
 
-// A bare instance of its own, so whatever the call logs stays in its
-// temporary folder.
-class GetListofFilesToSendToVLTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TestInstance::Options options;
-    options.focus = false;
-    options.virtualTime = false;
-    options.registerHome = false;
-    instance_ = std::make_unique<TestInstance>(options);
-  }
-  std::unique_ptr<TestInstance> instance_;
-};
-
-TEST_F(GetListofFilesToSendToVLTest, AppendsEveryListedFileInCompositionOrder) {
+TEST(GetListofFilesToSendToVLTest, AppendsEveryListedFileInCompositionOrder) {
+  // An instance of its own, so whatever the call logs stays in its folder.
+  TestInstance instance;
   struct Case {
     const char* name;
     std::string xml;
