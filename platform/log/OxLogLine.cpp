@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "platform/sys/ByteWords.h"
 #include "platform/sys/DurableFile.h"
@@ -187,11 +189,22 @@ std::string FormatRecord(std::string_view module, std::string_view label, int le
 namespace {
 
 void ReportUnwritable(const std::string& path, int error) {
-  // Once for the process: a log that cannot be written would otherwise say
-  // so for every line it drops.
-  static std::atomic<bool> reported{false};
-  if (reported.exchange(true)) return;
+  // Once for each folder: a log that cannot be written would otherwise say
+  // so for every line it drops. A process names a few folders at most; past
+  // a handful, nothing more is said.
+  constexpr size_t kMostFoldersReported = 16;
+  static std::mutex mutex;
+  // Never destroyed: a line may be logged while the process exits.
+  static auto* const reported = new std::vector<std::string>();
   const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported->size() >= kMostFoldersReported ||
+        std::find(reported->begin(), reported->end(), folder) != reported->end()) {
+      return;
+    }
+    reported->push_back(folder);
+  }
   std::fprintf(stderr,
                "OxInstallClient: cannot write the log file %s: %s; log lines are dropped. "
                "Make the folder %s writable for this user, or set OX_LOG_DIR (or the "

@@ -35,9 +35,9 @@ std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view modu
                                       std::string_view label, int level, std::string_view text);
 
 // Appends one record to path (created 0640 when missing). False when the file
-// cannot be opened or written; never throws. The first log file of the
-// process that cannot be opened (here or by AppendFile) is named once on
-// standard error, with the reason and what to do; later ones are not.
+// cannot be opened or written; never throws. A log file that cannot be
+// opened (here or by AppendFile) is named on standard error, with the reason
+// and what to do, once for each folder.
 bool AppendRecord(const std::string& path, const std::string& record);
 
 // An append-only log file kept open between records. Each Append writes the

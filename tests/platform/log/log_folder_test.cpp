@@ -100,8 +100,7 @@ TEST_F(RegistryLogFolderTest, EnvironmentOverridesTheRegistry) {
 namespace {
 
 // A log folder that cannot be written: the lines are dropped, and standard
-// error says so once, naming the file and the reason. (Each test runs in a
-// process of its own, so this is the process's first such report.)
+// error says so once, naming the file and the reason.
 TEST(UnwritableLogFolderTest, IsSaidOnceOnStandardError) {
   const std::string base = oxtest::MakeTempDir("oxlogunwritable");
   ASSERT_FALSE(base.empty());
