@@ -122,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "#" + std::string(1022, 'c') + "r;Base;s;INJECTED;evil\nr;Base;s;NEXT;n\n",
                    0,
                    {{"Base", "sINJECTED", "<missing>"}, {"Base", "sNEXT", "n"}}},
-        LoaderCase{"1500-character value",
-                   "r;Base;s;LONG;" + kLong + "\n",
-                   0,
-                   {{"Base", "sLONG", kLong}}},
+        LoaderCase{
+            "1500-character value", "r;Base;s;LONG;" + kLong + "\n", 0, {{"Base", "sLONG", kLong}}},
         LoaderCase{"line as long as the bound",
                    "r;Base;s;EDGE;" + std::string(oxpid::kMaxLineBytes - 14, 'e'),
                    0,

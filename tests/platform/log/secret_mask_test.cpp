@@ -79,8 +79,7 @@ TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
       // A key given as an attribute of its own.
       {"<m><license key=\"" + s + "\"/><user>u</user></m>", "<user>u</user>"},
       {"<m><entry key=\"userName\" value=\"bob\"/></m>", "value=\"bob\""},
-      {"<m><f name=\"password\" key=\"" + s + "\" value=\"" + s + "\"/></m>",
-       "name=\"password\""},
+      {"<m><f name=\"password\" key=\"" + s + "\" value=\"" + s + "\"/></m>", "name=\"password\""},
       {"<m><key>" + s + "</key><user>u</user></m>", "<user>u</user>"},
   };
   for (const Case& c : cases) {
