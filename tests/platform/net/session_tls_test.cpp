@@ -168,6 +168,21 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
   }
 }
 
+// A peer's name is looked for only among its certificate's subject
+// alternative names: a common name that reads as the host names nothing.
+TEST_F(SessionTlsTest, VelmorNamedOnlyByItsCommonNameIsNotReachable) {
+  PeerSecurity security;
+  security.identity = authority.commonNameOnly;
+  StartVelmor(security);
+  OXInstallNetwork* used = nullptr;
+  EXPECT_EQ(-1, Exchange("localhost", &used));
+  EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), used->GetLastOXSessionError());
+  EXPECT_TRUE(velmor->Requests().empty());
+  EXPECT_NE(std::string::npos,
+            InstallLog().find("wrong name: the peer's certificate does not name localhost"))
+      << InstallLog();
+}
+
 // Only the instance's anchor counts, never the system's trusted authorities
 // (here: the environment naming the foreign authority as the system's).
 TEST_F(SessionTlsTest, SystemTrustStoreIsNeverConsultedInEitherRole) {
@@ -512,6 +527,7 @@ TEST_F(SessionTlsTest, PusherNotNamingTheAssignedVelmorIsRefusedBeforeAnyRequest
   };
   const Case cases[] = {
       {"another machine of the authority", "localhost", authority.wrongName},
+      {"the Velmor named only by the common name", "localhost", authority.commonNameOnly},
       {"the Velmor is another host", "velmor.example.test", {}},
       {"the Velmor is another address", "192.0.2.7", {}},
       {"the Velmor is another IPv6 address", "2001:db8::7", {}},
