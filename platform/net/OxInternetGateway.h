@@ -13,8 +13,10 @@
 // https is spoken.
 //
 // Bounds: the connection is made within kConnectTimeoutSeconds, a whole post
-// takes at most kTransferTimeoutSeconds, and a response larger than
-// kMaxResponseBytes fails the post.
+// takes at most kTransferTimeoutSeconds, a post that moves fewer than
+// kLowSpeedBytesPerSecond * kLowSpeedSeconds bytes (both ways together) in
+// kLowSpeedSeconds fails (measured on the platform clock, oxclock), and a
+// response larger than kMaxResponseBytes fails the post.
 //
 // The gateway writes the URL and the HTTP status of each post to its debug
 // log, never a request or response body. One gateway serves one thread.
@@ -79,6 +81,8 @@ class OX_API OxInternetGateway {
 
   static constexpr long kConnectTimeoutSeconds = 30;
   static constexpr long kTransferTimeoutSeconds = 300;
+  static constexpr long kLowSpeedBytesPerSecond = 100;
+  static constexpr long kLowSpeedSeconds = 30;
   static constexpr size_t kMaxResponseBytes = 32u << 20;
 
   // debug receives the gateway's lines; it must outlive the gateway.

@@ -524,7 +524,10 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   // The name joins the chain's verification in the handshake (a DNS name
   // as X509_check_host matches it, an address as X509_check_ip_asc does),
   // so a peer that does not carry it is refused before any data is read.
-  SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  // Only the subject alternative names count: a common name that reads as
+  // the host is no name of it.
+  SSL_set_hostflags(ssl,
+                    X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   bool named = false;
   if (IsIpAddress(expectedName)) {
     named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), expectedName.c_str()) == 1;

@@ -2,12 +2,15 @@
 // good and bad test certificates.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log/EvDebug.h"
 #include "platform/net/OxInternetGateway.h"
+#include "platform/sys/OxClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"
@@ -99,6 +102,55 @@ TEST_F(InternetGatewayTest, AResponseAboveTheBoundFailsThePost) {
   ASSERT_EQ(0, Open(server.BaseUrl() + "/x"));
   EXPECT_EQ(OxInternetGateway::kErrorTooLarge, Post(server.BaseUrl() + "/x", "<r/>"));
   EXPECT_LE(response.size(), OxInternetGateway::kMaxResponseBytes);
+}
+
+// A server that answers slowly, on the platform's virtual clock: each piece
+// of the body goes out a few real milliseconds and one virtual second after
+// the last.
+class SlowServerTest : public InternetGatewayTest {
+ protected:
+  void SetUp() override {
+    InternetGatewayTest::SetUp();
+    oxclock::UseVirtualTime(true);
+  }
+  void TearDown() override { oxclock::UseVirtualTime(false); }
+
+  static HttpReply SlowReply(size_t pieces, size_t pieceBytes) {
+    HttpReply reply{200, std::string(pieces * pieceBytes, 'd')};
+    reply.pieceBytes = pieceBytes;
+    reply.beforePiece = [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      oxclock::AdvanceVirtualTime(1000);
+    };
+    return reply;
+  }
+};
+
+TEST_F(SlowServerTest, AServerDrippingBytesFailsThePostAfterTheLowSpeedTime) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start());
+  // A byte a second for two minutes, unless the post gives up.
+  server.SetReply(SlowReply(120, 1));
+  ASSERT_EQ(0, Open(server.BaseUrl() + "/x"));
+  const int64_t start = oxclock::MonotonicMilliseconds();
+  EXPECT_EQ(OxInternetGateway::kErrorTransport, Post(server.BaseUrl() + "/x", "<r/>"));
+  const int64_t took = oxclock::MonotonicMilliseconds() - start;
+  EXPECT_GE(took, OxInternetGateway::kLowSpeedSeconds * 1000);
+  EXPECT_LE(took, (OxInternetGateway::kLowSpeedSeconds + 5) * 1000);
+  EXPECT_NE(std::string::npos, gateway->getErrorMsg().find("bytes a second"))
+      << gateway->getErrorMsg();
+}
+
+TEST_F(SlowServerTest, ASlowServerAboveTheLowSpeedLimitIsWaitedFor) {
+  LoopbackHttpServer server;
+  ASSERT_TRUE(server.Start());
+  // Twice the limit, for longer than the low-speed time.
+  const size_t perSecond = 2 * static_cast<size_t>(OxInternetGateway::kLowSpeedBytesPerSecond);
+  const size_t seconds = static_cast<size_t>(OxInternetGateway::kLowSpeedSeconds) + 10;
+  server.SetReply(SlowReply(seconds, perSecond));
+  ASSERT_EQ(0, Open(server.BaseUrl() + "/x"));
+  ASSERT_EQ(0, Post(server.BaseUrl() + "/x", "<r/>")) << gateway->getErrorMsg();
+  EXPECT_EQ(response.size(), seconds * perSecond);
 }
 
 TEST_F(InternetGatewayTest, ASecuredGatewayRefusesPlainHttpWithoutConnecting) {

@@ -147,13 +147,18 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
   struct Case {
     const char* what;
     oxtest::TlsIdentity identity;
+    const char* host;
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"another authority", authority.foreign, "unknown authority"},
-      {"wrong name", authority.wrongName,
+      {"another authority", authority.foreign, "127.0.0.1", "unknown authority"},
+      {"wrong name", authority.wrongName, "127.0.0.1",
        "wrong name: the peer's certificate does not name 127.0.0.1"},
-      {"expired", authority.expired, "expired"},
+      {"expired", authority.expired, "127.0.0.1", "expired"},
+      // Names are looked for only among the subject alternative names: a
+      // common name that reads as the host names nothing.
+      {"the host only as the common name", authority.commonNameOnly, "localhost",
+       "wrong name: the peer's certificate does not name localhost"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +166,7 @@ TEST_F(SessionTlsTest, VelmorCertificateThatFailsVerificationIsNotReachable) {
     security.identity = c.identity;
     StartVelmor(security);
     OXInstallNetwork* used = nullptr;
-    EXPECT_EQ(-1, Exchange("127.0.0.1", &used));
+    EXPECT_EQ(-1, Exchange(c.host, &used));
     EXPECT_EQ(static_cast<long long>(oxnet::kSessionErrConnect), used->GetLastOXSessionError());
     EXPECT_TRUE(velmor->Requests().empty());
     EXPECT_NE(std::string::npos, InstallLog().find(c.reason)) << InstallLog();
@@ -512,6 +517,7 @@ TEST_F(SessionTlsTest, PusherNotNamingTheAssignedVelmorIsRefusedBeforeAnyRequest
   };
   const Case cases[] = {
       {"another machine of the authority", "localhost", authority.wrongName},
+      {"the Velmor named only by the common name", "localhost", authority.commonNameOnly},
       {"the Velmor is another host", "velmor.example.test", {}},
       {"the Velmor is another address", "192.0.2.7", {}},
       {"the Velmor is another IPv6 address", "2001:db8::7", {}},
