@@ -6,9 +6,9 @@
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "cluster/ClusterRequestPaths.h"
 #include "cluster/DeconfiguredGroupList.h"
-#include "message/DirectoryUtils.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "utilities/DirectoryUtils.h"
 
 using OXInstallManager::ClientsComposition;
 

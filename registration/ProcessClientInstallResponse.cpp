@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "message/CaseCompare.h"
 #include "message/EntryGuard.h"
 #include "message/MessageFiles.h"
-#include "message/OxCriticalSection.h"
 #include "message/ReplyError.h"
 #include "message/messages/FieldAccess.h"
 #include "message/xmlutils/XmlUtils.h"
@@ -25,6 +23,8 @@
 #include "registration/ManagementServerSwitch.h"
 #include "registration/OXInstallClient.h"
 #include "registration/RegistrationState.h"
+#include "utilities/CaseCompare.h"
+#include "utilities/OxCriticalSection.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::PackageInformation;

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <string>
 
-#include "message/CaseCompare.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
 #include "registration/ClientNameCheck.h"
 #include "registration/FirewallClientLines.h"
 #include "registration/OXInstallClient.h"
+#include "utilities/CaseCompare.h"
 
 namespace {
 

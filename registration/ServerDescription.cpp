@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "message/CaseCompare.h"
 #include "message/EntryGuard.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "registration/OXInstallClient.h"
+#include "utilities/CaseCompare.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

@@ -6,7 +6,6 @@
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/OxCast.h"
-#include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/xmlutils/FieldPath.h"
@@ -16,6 +15,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "requests/queries/SimQueryChannel.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/SystemUtils.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::SimLicenseRequest;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "message/CaseCompare.h"
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/MessageFiles.h"
@@ -20,6 +19,7 @@
 #include "requests/sync/SyncAnswer.h"
 #include "requests/sync/SyncRequest.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/CaseCompare.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

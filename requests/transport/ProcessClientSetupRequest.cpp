@@ -9,7 +9,6 @@
 #include "message/LogModule.h"
 #include "message/OxCast.h"
 #include "message/ReplyError.h"
-#include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/xmlutils/FieldPath.h"
@@ -21,6 +20,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "registration/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/SystemUtils.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;

@@ -1,4 +1,4 @@
-#include "message/DirectoryUtils.h"
+#include "utilities/DirectoryUtils.h"
 
 #include <sys/stat.h>
 

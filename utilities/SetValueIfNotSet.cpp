@@ -1,4 +1,4 @@
-#include "message/SetValueIfNotSet.h"
+#include "utilities/SetValueIfNotSet.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "message/PackageCatalogue.h"
+#include "utilities/PackageCatalogue.h"
 
 #include <algorithm>
 

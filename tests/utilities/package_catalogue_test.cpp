@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "message/PackageCatalogue.h"
+#include "utilities/PackageCatalogue.h"
 
 namespace {
 

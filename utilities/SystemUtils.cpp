@@ -1,4 +1,4 @@
-#include "message/SystemUtils.h"
+#include "utilities/SystemUtils.h"
 
 #include <pthread.h>
 

@@ -1,8 +1,8 @@
-#include "message/BasicConversion.h"
+#include "utilities/BasicConversion.h"
 
 #include <cstdio>
 
-#include "message/SafeStringPrintf.h"
+#include "utilities/SafeStringPrintf.h"
 
 namespace OXInstallManagerConversion {
 namespace {

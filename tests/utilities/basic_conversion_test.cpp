@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "message/BasicConversion.h"
-#include "message/CaseCompare.h"
 #include "message/OxCast.h"
-#include "message/SafeStringPrintf.h"
 #include "platform/sys/FXString.h"
+#include "utilities/BasicConversion.h"
+#include "utilities/CaseCompare.h"
+#include "utilities/SafeStringPrintf.h"
 
 namespace {
 

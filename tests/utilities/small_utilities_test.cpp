@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "message/DirectoryUtils.h"
-#include "message/OxCriticalSection.h"
-#include "message/SetValueIfNotSet.h"
-#include "message/SystemUtils.h"
-#include "message/TextSplitters.h"
 #include "tests/support/TestEnvironment.h"
+#include "utilities/DirectoryUtils.h"
+#include "utilities/OxCriticalSection.h"
+#include "utilities/SetValueIfNotSet.h"
+#include "utilities/SystemUtils.h"
+#include "utilities/TextSplitters.h"
 
 namespace {
 

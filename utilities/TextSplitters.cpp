@@ -1,4 +1,4 @@
-#include "message/TextSplitters.h"
+#include "utilities/TextSplitters.h"
 
 namespace {
 
