@@ -2,9 +2,9 @@
 
 #include "installer_files/FirewallConfigFiles.h"
 #include "message/LogModule.h"
+#include "platform/firewall/OxFwClient.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/net/OxFwClient.h"
-#include "platform/net/OxNameChange.h"
+#include "platform/rename/OxNameChange.h"
 
 namespace oxswitch {
 namespace {

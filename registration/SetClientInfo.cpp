@@ -11,9 +11,9 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/xmlutils/FieldPath.h"
-#include "platform/net/OxFwClient.h"
-#include "platform/net/OxNameChange.h"
+#include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/rename/OxNameChange.h"
 #include "registration/OXInstallClient.h"
 #include "registration/ReplyCode.h"
 

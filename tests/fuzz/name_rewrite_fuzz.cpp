@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/net/ConsoleProperties.h"
-#include "platform/net/FirewallNameText.h"
+#include "platform/firewall/FirewallNameText.h"
+#include "platform/rename/ConsoleProperties.h"
 #include "registration/FirewallClientLines.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "message/MessageFiles.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
-#include "platform/net/OxNameChange.h"
+#include "platform/rename/OxNameChange.h"
 #include "registration/AnswerCalls.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/RegistrationFixture.h"

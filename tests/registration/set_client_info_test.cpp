@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/net/OxNameChange.h"
+#include "platform/rename/OxNameChange.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/AnswerFixture.h"
 
