@@ -9,7 +9,7 @@
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_PlatformBase.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "utilities/SystemUtils.h"
 

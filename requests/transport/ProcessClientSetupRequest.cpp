@@ -18,7 +18,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/session/OXInstallConnectionInfo.h"
 #include "platform/session/OXInstallNetwork.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "utilities/SystemUtils.h"
 

@@ -9,8 +9,8 @@
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/AutoRegisterState.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 

@@ -18,7 +18,7 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::VLClientInfo;

@@ -9,7 +9,7 @@
 
 #include "platform/firewall/FirewallNameText.h"
 #include "platform/rename/ConsoleProperties.h"
-#include "registration/FirewallClientLines.h"
+#include "registration/answer/FirewallClientLines.h"
 
 namespace {
 
