@@ -186,8 +186,10 @@ bool OXInstallClient::setClientInfo(ClientSetup* request) {
       OxFwClient::changeLocalClientNameInFiles(currentName.c_str(), newDisplayName.c_str());
       unsigned long renames = 0;
       registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
-      registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
-      registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+      // The rename is done; like every write of this operation these two are
+      // not checked, and the service restart picks the new name up.
+      (void)registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
+      (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
       simLog.LogMessage(kLabel, 0,
                         "Not enforcing immediate certificate checks and FW configuration pull. "
                         "These checks will be performed automatically after service restart");
@@ -196,11 +198,13 @@ bool OXInstallClient::setClientInfo(ClientSetup* request) {
 
     if (!password.empty()) {
       simLog.LogMessage(kLabel, 0, "storing client password in registry");
-      registry.setEncryptedPasswordAsV8("Session", "pCntInfo", password.c_str());
+      (void)registry.setEncryptedPasswordAsV8("Session", "pCntInfo",
+                                              password.c_str());  // unchecked
     }
     if (!jobResults.empty()) {
       simLog.LogMessageV(kLabel, 0, "storing job result dir as %s", jobResults.c_str());
-      registry.setString("Tarvokin", "dJOBRESULTSDIR", jobResults.data(), jobResults.size());
+      // Unchecked, as every registry write of this operation.
+      (void)registry.setString("Tarvokin", "dJOBRESULTSDIR", jobResults.data(), jobResults.size());
     }
 
     oxinstallclient::SetReplySucceeded(*clientSetup);

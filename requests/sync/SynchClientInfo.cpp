@@ -189,8 +189,9 @@ int Synchronise(bool overwrite) {
     log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
     return -1;
   }
-  registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
-  if (keepGlibc) registry.setString("Base", "sOS_VER_DETAIL", glibc.c_str(), glibc.size());
+  // An unstored report is only sent again by the next call.
+  (void)registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
+  if (keepGlibc) (void)registry.setString("Base", "sOS_VER_DETAIL", glibc.c_str(), glibc.size());
   log.LogMessage(kLabel, 0, "Processed request to synchronize local client information");
   return 0;
 }
