@@ -21,8 +21,8 @@
 
 #include "bench/BenchInstance.h"
 #include "message/MessageFiles.h"
-#include "platform/net/SessionSettings.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/SessionSettings.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "tests/support/LoopbackVelmor.h"
 #include "tests/support/TestAuthority.h"

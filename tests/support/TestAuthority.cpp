@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/net/SessionSettings.h"
+#include "platform/session/SessionSettings.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace oxtest {
