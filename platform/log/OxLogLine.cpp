@@ -188,6 +188,7 @@ std::string FormatRecord(std::string_view module, std::string_view label, int le
 
 namespace {
 
+// error is errno of the failed open, 0 for a path that names no regular file.
 void ReportUnwritable(const std::string& path, int error) {
   // Once for each folder: a log that cannot be written would otherwise say
   // so for every line it drops. A process names a few folders at most; past
@@ -209,13 +210,33 @@ void ReportUnwritable(const std::string& path, int error) {
                "OxInstallClient: cannot write the log file %s: %s; log lines are dropped. "
                "Make the folder %s writable for this user, or set OX_LOG_DIR (or the "
                "instance's \"EventManager\"/\"dEVLOGDIR\") to a writable folder.\n",
-               path.c_str(), std::strerror(error), folder.empty() ? "." : folder.c_str());
+               path.c_str(), error != 0 ? std::strerror(error) : "not a regular file",
+               folder.empty() ? "." : folder.c_str());
+}
+
+// The log file at path opened to append to (created 0640 when missing); -1
+// when it cannot be opened or is no regular file. The log folder may be open
+// to everyone (/tmp when nothing else is set): a link planted at the path is
+// not followed, and a FIFO or a device there is refused without waiting for
+// a reader (O_NONBLOCK, which changes nothing for a regular file).
+int OpenLogFile(const std::string& path, struct stat* opened) {
+  const int fd =
+      open(path.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0640);
+  if (fd < 0) return -1;
+  if (fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
+    close(fd);
+    errno = 0;  // no error of the system's: something else than a file is there
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
 
 bool AppendRecord(const std::string& path, const std::string& record) {
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  struct stat opened;
+  const int fd = OpenLogFile(path, &opened);
   if (fd < 0) {
     ReportUnwritable(path, errno);
     return false;
@@ -351,13 +372,9 @@ struct AppendFile::State {
 
   bool Open(const std::string& wanted) {
     Close();
-    fd = open(wanted.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0) return false;
     struct stat opened;
-    if (fstat(fd, &opened) != 0) {
-      Close();
-      return false;
-    }
+    fd = OpenLogFile(wanted, &opened);
+    if (fd < 0) return false;
     path = wanted;
     device = opened.st_dev;
     inode = opened.st_ino;

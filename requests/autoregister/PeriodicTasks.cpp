@@ -7,8 +7,8 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/AutoRegisterState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 
@@ -85,7 +85,9 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   OXSimLog log(oxlog::kLogModule);
   log.InitializeLogger();
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  // An instance name the registry refuses leaves every read below missing,
+  // which the tick treats as nothing pending.
+  (void)registry.setFocus(OXPI_Focus::getFocus());
   unsigned long state = 0;
   registry.getNumber("Session", "nAutoRegister", &state);
   const long long autoRegister = static_cast<long long>(state);
@@ -137,7 +139,8 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
 
   if (send) {
     if (attempts == 0 && pendingWork) {
-      registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
+      // The reset is logged either way; the send below does not depend on it.
+      (void)registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
       log.LogMessage(kInstallLabel, 2, "Reset regkey [UpdateFlags/bNeedUpdate]");
     }
     SendAsyncRequestToVL(autoRegister, false);
