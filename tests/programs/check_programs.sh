@@ -53,6 +53,11 @@ expect "register_preimaged_client with a file as log folder" 1 \
   "$register" --velmor-host 127.0.0.1 --velmor-port 8400 --seed-home "$work/home" \
   --seed-log-dir "$work/file" --helper /bin/true
 
+expect "loopback_velmor with a missing trust anchor" 1 \
+  "cannot load the TLS files: trust anchor $work/none.pem: No such file or directory" \
+  "$velmor" --trust-anchor "$work/none.pem" --certificate "$work/none.pem" \
+  --private-key "$work/none.pem"
+
 # A port that another program listens on: the Velmor ends at once, naming
 # the port and why.
 "$velmor" --plain-tcp --idle-seconds 30 --max-connections 1 --port-file "$work/port" \
