@@ -1,12 +1,10 @@
-// A kill at any point of a client rename or of a move to another Velmor
-// leaves the old state or the new one, or one that the next call puts right.
+// A kill at any point of a client rename leaves the old name or the new one
+// everywhere, or a state that the next answer finishes. (The move to another
+// Velmor has its kill test beside its other tests.)
 #include <sys/stat.h>
 
-#include <map>
 #include <string>
 
-#include "message/MessageFiles.h"
-#include "registration/ManagementServerSwitchCalls.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/AnswerFixture.h"
 #include "tests/support/KillDriver.h"
@@ -105,99 +103,6 @@ TEST_F(RenameKillTest, TheNextRenameFinishesTheFilesOfAKilledOne) {
   EXPECT_EQ("beta;other;", FirstWords(ReadFile(home + "/FwConfig.txt")));
   EXPECT_EQ("beta;", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
   EXPECT_FALSE(Has("Session", "sClientRenamePending"));
-}
-
-class MoveKillTest : public RegistrationFixture {
- protected:
-  void SetUp() override {
-    RegistrationFixture::SetUp();
-    saved = oxswitch::Calls();
-    ASSERT_EQ(0, ::mkdir((home + "/temp").c_str(), 0755));
-    preImage = home + "/temp/PreImageModeFile.xml";
-    SetText("", "sPhysicalNodeName", "c1");
-    SetText("Machines/c1", "sHOSTNAME", "c1.example");
-    SetNumber("Installer/Subsystems/1002", "nBITS", 64);
-    SetNumber("Base", "nPLATTYPE", 4);
-    SetText("Base", "sVERSION", "11.0(BUILD80)");
-    SetText("Base", "dBASEHOME", home);
-    SetText("Velmor", "sVLCLIENTNAME", "vl1");
-    SetText("Velmor", "sVLHOSTNAME", "vl1.example");
-    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", "vl1 8400\nvl1.example 8401\n"));
-    ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "vl1.example install\n"));
-    ASSERT_TRUE(WriteFile(preImage, "<OXInstallManager_ClientSetup hostName=\"vl1.example\"/>"));
-    // The new Velmor refuses; the firewall files are the real ones.
-    oxswitch::Calls().sendAsyncRequest = [](long long, bool) { return -1; };
-    oxswitch::Calls().updateConsoleServerName = [](const std::string&, const std::string&) {
-      return 1;
-    };
-    before = State();
-  }
-  void TearDown() override {
-    oxswitch::Calls() = saved;
-    RegistrationFixture::TearDown();
-  }
-
-  std::map<std::string, std::string> State() const {
-    return {{"client", GetText("Velmor", "sVLCLIENTNAME")},
-            {"host", GetText("Velmor", "sVLHOSTNAME")},
-            {"pre-image", ReadFile(preImage)},
-            {"FwConfig.txt", ReadFile(home + "/FwConfig.txt")},
-            {"FwConfigInstall.txt", ReadFile(home + "/FwConfigInstall.txt")},
-            {"FWConfig.txt exists", FileExists(home + "/FWConfig.txt") ? "yes" : "no"}};
-  }
-  static bool FileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-  }
-
-  bool Move() {
-    const std::string xml =
-        "<OXInstallManager_ClientSetup operationType=\"39\"><VelmorInfo><VelmorHostInfo "
-        "clientName=\"vl2\" hostName=\"vl2.example\"/></VelmorInfo><installFlags>"
-        "<firewallInstall firewallConfigBlock=\"vl2.example 8400 #ClientName#\"/></installFlags>"
-        "<clientComposition><clientInfo><client><clientEntity clientName=\"c1\"/></client>"
-        "</clientInfo></clientComposition></OXInstallManager_ClientSetup>";
-    ClientSetup request;
-    std::string error;
-    EXPECT_EQ(0, ConvertStringToClientSetup(xml, &request, error)) << error;
-    OXInstallClient client;
-    const bool moved = client.RegisterClientToNewHV(&request);
-    FreeMessageObject(client.GetClientSetup());
-    return moved;
-  }
-
-  oxswitch::SwitchCalls saved;
-  std::string preImage;
-  std::map<std::string, std::string> before;
-};
-
-// Even without a kill, a refused move puts back all it changed.
-TEST_F(MoveKillTest, ARefusedMoveRestoresNamesPreImageRequestAndFirewallFiles) {
-  EXPECT_FALSE(Move());
-  EXPECT_EQ(before, State());
-  EXPECT_FALSE(FolderExists(home + "/temp/ServerSwitchUndo"));
-}
-
-TEST_F(MoveKillTest, AKillAtAnyWriteIsUndoneByTheNextMove) {
-  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
-  int n = 1;
-  for (; n <= kMostKills; ++n) {
-    SCOPED_TRACE("killed before change " + std::to_string(n));
-    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { (void)Move(); });
-    ASSERT_NE(KillOutcome::kFailed, outcome);
-    if (outcome == KillOutcome::kFinished) {
-      EXPECT_EQ(before, State());
-      break;
-    }
-    // The next move starts from the state found before the killed one, and
-    // being refused too, leaves it.
-    EXPECT_FALSE(Move());
-    EXPECT_EQ(before, State());
-    TearDown();
-    SetUp();
-  }
-  EXPECT_LE(n, kMostKills) << "the move never finished";
-  EXPECT_GT(n, 5) << "the driver stopped too few writes";
 }
 
 }  // namespace
