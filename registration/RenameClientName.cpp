@@ -3,8 +3,10 @@
 // (registration/ClientRenameIntent.h).
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "message/CaseCompare.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -40,16 +42,20 @@ void LogRegistryFailure(OXSimLog& log, const char* label, OXPlatformInfo& regist
 }
 
 // The registry's part. Repeating a rename that was cut short finishes it:
-// key folders already moved are left, and a node name that already reads the
-// new name needs nothing more.
+// key folders already moved are not found under the old name, and the node
+// name, written last, is renamed when it still holds the old one. When
+// nothing holds the old name any more and the new one is there, it was done.
 bool RenameInRegistry(OXPlatformInfo& registry, OXSimLog& log, const char* label,
                       const std::string& from, const std::string& to) {
-  const char* node = registry.getPhysicalMachine();
-  if (node != nullptr && ::strcasecmp(node, to.c_str()) == 0 &&
-      ::strcasecmp(node, from.c_str()) != 0) {
-    return true;
-  }
   if (registry.renameClientName(from.c_str(), to.c_str()) != 0) return true;
+  if (registry.getLastError() == ENOENT) {
+    const char* node = registry.getPhysicalMachine();
+    const std::vector<std::string> clients = registry.getClientList();
+    if ((node != nullptr && ::strcasecmp(node, to.c_str()) == 0) ||
+        std::find(clients.begin(), clients.end(), to) != clients.end()) {
+      return true;
+    }
+  }
   LogRegistryFailure(log, label, registry, from, to);
   return false;
 }
