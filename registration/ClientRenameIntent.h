@@ -15,9 +15,10 @@ extern const char kRenameIntentKey[];
 extern const char kRenameIntentValue[];
 
 // Finishes a rename that a killed process left, if there is one, and removes
-// its record. False when a rename was left and could not be finished (the
-// registry then keeps the old name and the record is gone, so the next
-// answer's rename starts afresh).
+// its record. True when such a rename was finished (the client now has its
+// new name: the services must restart). A left rename that cannot be
+// finished leaves the registry with the old name; its record goes too, so
+// the next answer's rename starts afresh.
 bool FinishInterruptedRename(OXSimLog& log);
 
 }  // namespace oxinstallclient

@@ -111,7 +111,7 @@ bool AnswerSteps::Run(OxCriticalSection& lock) {
     // A rename that a killed process left is finished first: the identity
     // check reads the GUID under the client's name.
     OxCriticalSectionLock held(&lock);
-    (void)oxinstallclient::FinishInterruptedRename(log_);
+    if (oxinstallclient::FinishInterruptedRename(log_)) restart_ = true;
   }
   if (!ReadClientName()) return false;
   if (answer_ == nullptr) {

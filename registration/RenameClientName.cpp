@@ -126,13 +126,14 @@ namespace oxinstallclient {
 bool FinishInterruptedRename(OXSimLog& log) {
   OXPlatformInfo registry;
   std::string from, to;
-  if (!ReadIntent(registry, &from, &to)) return true;
+  if (!ReadIntent(registry, &from, &to)) return false;
   bool done = false;
   if (IsUsableClientName(to) && !from.empty()) {
     log.LogMessageV(kFinishLabel, 0, "Finishing the interrupted rename of client [%s] to [%s]",
                     from.c_str(), to.c_str());
-    done = RenameInRegistry(registry, log, kFinishLabel, from, to) &&
-           RenameInFirewallFiles(registry, log, kFinishLabel, from, to);
+    done = RenameInRegistry(registry, log, kFinishLabel, from, to);
+    // Files that cannot be reached are logged, as by the rename itself.
+    if (done) (void)RenameInFirewallFiles(registry, log, kFinishLabel, from, to);
   }
   ClearIntent(registry);
   return done;
