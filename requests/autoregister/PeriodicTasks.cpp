@@ -7,9 +7,9 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/RegistrationState.h"
-#include "registration/ServerSwitchUndo.h"
+#include "registration/state/AutoRegisterState.h"
+#include "registration/state/RegistrationState.h"
+#include "registration/switch/ServerSwitchUndo.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 
@@ -86,7 +86,9 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   OXSimLog log(oxlog::kLogModule);
   log.InitializeLogger();
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  // An instance name the registry refuses leaves every read below missing,
+  // which the tick treats as nothing pending.
+  (void)registry.setFocus(OXPI_Focus::getFocus());
   // A move to another Velmor that a killed process left is undone before
   // anything is sent: its pre-image request may name the Velmor it gave up on.
   (void)oxswitch::RollBackInterruptedMove(log);
@@ -141,7 +143,8 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
 
   if (send) {
     if (attempts == 0 && pendingWork) {
-      registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
+      // The reset is logged either way; the send below does not depend on it.
+      (void)registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
       log.LogMessage(kInstallLabel, 2, "Reset regkey [UpdateFlags/bNeedUpdate]");
     }
     SendAsyncRequestToVL(autoRegister, false);

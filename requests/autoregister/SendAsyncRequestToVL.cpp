@@ -11,13 +11,14 @@
 #include "message/OxCast.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/OxClock.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/ManagementServerSwitchCalls.h"
-#include "registration/OXInstallClient.h"
-#include "registration/RegistrationState.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/AutoRegisterState.h"
+#include "registration/state/RegistrationState.h"
+#include "registration/switch/ManagementServerSwitchCalls.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 #include "requests/services/ClientServicesRestart.h"
@@ -148,12 +149,11 @@ void Finish(DriverRun& run) {
   if (run.result == 0) {
     if (run.onVelmor) {
       OXPlatformInfo registry;
-      if (registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_NONE) != 0) {
-        run.log.LogMessage(kLabel, 2, "Successfully turned off nAutoRegister");
-      } else {
-        run.log.LogMessageV(kLabel, -1, "Failed to turn off nAutoRegister: [%d] %s",
-                            registry.getLastError(), registry.getLastErrorMsg());
-      }
+      const int stored = registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_NONE);
+      oxlog::LogWrite(run.log, kLabel, stored,
+                      oxlog::Line(-1, "Failed to turn off nAutoRegister: [%d] %s",
+                                  registry.getLastError(), registry.getLastErrorMsg()),
+                      oxlog::Line(2, "Successfully turned off nAutoRegister"));
     } else {
       run.log.LogMessage(kLabel, 0,
                          run.async > 0 ? "Successfully submitted async request"

@@ -8,7 +8,7 @@
 
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/sys/OxExport.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 
 namespace oxdispatch {
 

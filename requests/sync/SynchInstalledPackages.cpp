@@ -15,8 +15,8 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/OxClock.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/AutoRegisterState.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
 #include "requests/sync/SyncRequest.h"
@@ -131,7 +131,8 @@ int Synchronise() {
   } else if (!onVelmor) {
     if (computed == 0) computed = PackageSum(registry);
     const std::string text = std::to_string(static_cast<unsigned long>(computed));
-    registry.setString(kSumKey, kSumName, text.c_str(), text.size());
+    // An unstored fingerprint only makes the next call send again.
+    (void)registry.setString(kSumKey, kSumName, text.c_str(), text.size());
   }
   log.LogMessage(kLabel, 0, "Processed request to synchronize package information");
   return 0;

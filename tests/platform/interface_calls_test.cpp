@@ -19,15 +19,15 @@
 #include "platform/log/EvDebug.h"
 #include "platform/log/EvEvent.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/net/COxNetwork.h"
-#include "platform/net/OXInstallConnectionInfo.h"
-#include "platform/net/OXInstallNetwork.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPI_Session.h"
 #include "platform/registry/OXPassword.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/COxNetwork.h"
+#include "platform/session/OXInstallConnectionInfo.h"
+#include "platform/session/OXInstallNetwork.h"
 #include "platform/sys/CAutoMemory.h"
 #include "platform/sys/CRyError.h"
 #include "platform/sys/CRyString.h"
@@ -179,7 +179,7 @@ class InterfaceCallsTest : public ::testing::Test {
 
 TEST_F(InterfaceCallsTest, RegistryReadsAsCallersWriteThem) {
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  ASSERT_NE(0, registry.setFocus(OXPI_Focus::getFocus()));
 
   // Unset values: presets stay, the physical machine is null.
   EXPECT_EQ(nullptr, registry.getPhysicalMachine());

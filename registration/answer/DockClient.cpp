@@ -1,0 +1,104 @@
+// Docking: storing the identities the management server assigned to this
+// client.
+#include <string>
+
+#include "message/EntryGuard.h"
+#include "message/messages/FieldAccess.h"
+#include "message/messages/InstallMessages.h"
+#include "message/xmlutils/FieldPath.h"
+#include "message/xmlutils/XmlUtils.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/COxNetwork.h"
+#include "registration/answer/ClientNameCheck.h"
+#include "registration/answer/ReplyCode.h"
+#include "registration/client/OXInstallClient.h"
+
+using OxEntities::ClientEntity;
+using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
+using OXInstallManager::VLClientInfo;
+
+namespace {
+
+const char kLabel[] = "bool OXInstallClient::DockClient(OXInstallManager::ClientSetup*)";
+
+// A name counts when it is present and not empty.
+bool HasText(const ClientEntity* entity, const FieldRef& field) {
+  return entity != nullptr && oxmsg::IsSet(*entity, field) &&
+         !oxmsg::GetText(*entity, field).empty();
+}
+
+// Docking does not check its registry writes: what it was given is stored as
+// far as the registry takes it, and the reply tells only that docking ran.
+void StoreText(OXPlatformInfo& registry, const std::string& key, const char* name,
+               const std::string& text) {
+  (void)registry.setString(key.c_str(), name, text.data(), text.size());
+}
+
+}  // namespace
+
+bool OXInstallClient::DockClient(ClientSetup* request) {
+  return oxguard::Guarded(kLabel, false, [&]() -> bool {
+    simLog.LogMessage(kLabel, 0, "Starting docking of the client");
+
+    const ClientEntity* velmor = XmlUtils::path::Reach<ClientEntity>(
+        request, {ClientSetup::VelmorInfo, VLClientInfo::VelmorHostInfo});
+    if (!HasText(velmor, ClientEntity::hostName) || !HasText(velmor, ClientEntity::clientName)) {
+      simLog.LogMessage(kLabel, -1, "The input XML is missing VL client/host name");
+      return false;
+    }
+    OXPlatformInfo registry;
+    StoreText(registry, "Velmor", "sVLCLIENTNAME",
+              oxmsg::GetText(*velmor, ClientEntity::clientName));
+    StoreText(registry, "Velmor", "sVLHOSTNAME", oxmsg::GetText(*velmor, ClientEntity::hostName));
+    if (HasText(velmor, ClientEntity::GUID)) {
+      StoreText(registry, "Velmor", "sVLGUID", oxmsg::GetText(*velmor, ClientEntity::GUID));
+    }
+
+    ClientsComposition* composition =
+        compositionIndex < 0
+            ? nullptr
+            : XmlUtils::GetClientComposition(request, static_cast<unsigned long>(compositionIndex));
+    if (composition == nullptr) {
+      simLog.LogMessage(kLabel, 0, "Client composition object is missing in the XML");
+      return false;
+    }
+    const ClientEntity* client = XmlUtils::GetClientEntity(composition);
+    if (!HasText(client, ClientEntity::clientName) || !HasText(client, ClientEntity::hostName)) {
+      simLog.LogMessage(kLabel, 0, "client and host names are missing in the XML");
+      return false;
+    }
+    const std::string clientName = oxmsg::GetText(*client, ClientEntity::clientName);
+    // The name becomes a registry key.
+    if (!oxinstallclient::IsUsableClientName(clientName)) {
+      simLog.LogMessageV(kLabel, -1, "Invalid client name [%s] in the XML", clientName.c_str());
+      return false;
+    }
+    const char* physical = registry.getPhysicalMachine();
+    if (physical != nullptr) {
+      const std::string oldName = physical;
+      (void)registry.renameClientName(oldName.c_str(), clientName.c_str());
+    }
+    const std::string hostName = oxmsg::GetText(*client, ClientEntity::hostName);
+    (void)registry.setClientHostName(clientName.c_str(), hostName.c_str());  // unchecked, as above
+    if (HasText(client, ClientEntity::GUID)) {
+      StoreText(registry, "Machines//" + clientName, "sGUID",
+                oxmsg::GetText(*client, ClientEntity::GUID));
+    }
+
+    // A password of fewer than two characters is not a usable encrypted text.
+    std::string password;
+    if (XmlUtils::GetClientPassword(composition, password) == 0 && password.size() > 1) {
+      simLog.LogMessage(kLabel, 0, "storing client password in registry");
+      (void)registry.setEncryptedPasswordAsV8("Session", "pCntInfo", password.c_str());
+    }
+
+    COxNetwork::clearAntiChatterFlag();
+    (void)registry.setNumber("Firewall", "nDISABLE_OXFWD", 0);
+    (void)registry.setNumber("Session", "nHideRegisterMe", 1);
+
+    oxinstallclient::SetReplySucceeded(*clientSetup);
+    simLog.LogMessage(kLabel, 0, "successfully docked the client");
+    return true;
+  });
+}
