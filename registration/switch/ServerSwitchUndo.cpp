@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,19 +42,34 @@ struct Saved {
   std::string copy;
 };
 
+// The base directory, ending in "/"; empty when unknown.
+std::string BaseFolder() {
+  std::string base;
+  OXPlatformInfo registry;
+  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) return std::string();
+  if (base.back() != '/') base += '/';
+  return base;
+}
+
 // The files a move may change; without a known base directory, only the
 // pre-image request (the firewall writers then fail too).
-std::vector<Saved> SavedFiles() {
+std::vector<Saved> SavedFiles(const std::string& base) {
   std::string preImage;
   getPreimageModeFileFullPath(preImage);
   std::vector<Saved> files{{preImage, kPreImageCopy}};
-  std::string base;
-  OXPlatformInfo registry;
-  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) return files;
-  if (base.back() != '/') base += '/';
+  if (base.empty()) return files;
   for (const char* name : kFirewallFiles) files.push_back({base + name, std::string("fw-") + name});
   return files;
 }
+
+// The firewall files are read and written under the lock their other
+// writers take, so a copy or a put-back never mixes with their changes.
+struct FirewallFolderLock {
+  explicit FirewallFolderLock(const std::string& base) {
+    if (!base.empty()) lock.emplace(base);
+  }
+  std::optional<oxfile::FolderLock> lock;
+};
 
 std::string RecordFolder() {
   std::string preImage;
@@ -102,8 +118,12 @@ bool WriteRecord(const std::string& record, std::string* why) {
     if (registry.getString("Velmor", name, &value) != 1) continue;
     if (!oxfile::ReplaceFileAtomically(fresh + "/" + name, value, 0600, why)) return false;
   }
-  for (const Saved& file : SavedFiles()) {
-    if (!CopyIn(file.path, fresh, file.copy, why)) return false;
+  const std::string base = BaseFolder();
+  {
+    FirewallFolderLock lock(base);
+    for (const Saved& file : SavedFiles(base)) {
+      if (!CopyIn(file.path, fresh, file.copy, why)) return false;
+    }
   }
   if (::rename(fresh.c_str(), record.c_str()) != 0) return Fail(why, "rename " + fresh);
   if (!oxfile::SyncFolder(FolderOf(record))) return Fail(why, "fsync " + FolderOf(record));
@@ -141,6 +161,12 @@ void RestoreNames(OXSimLog& log, const std::string& record) {
   }
 }
 
+void RestoreAllFiles(OXSimLog& log, const std::string& record) {
+  const std::string base = BaseFolder();
+  FirewallFolderLock lock(base);
+  for (const Saved& file : SavedFiles(base)) RestoreFile(log, record, file);
+}
+
 // The record goes under another name first, so that a kill while it is
 // being removed never leaves half a record to put back.
 void RemoveRecord(const std::string& record) {
@@ -150,6 +176,14 @@ void RemoveRecord(const std::string& record) {
     (void)oxfile::SyncFolder(FolderOf(record));
     RemoveFolder(old);
   }
+}
+
+// A killed move's record: all of it goes back, then the record goes.
+void PutBack(OXSimLog& log, const std::string& record) {
+  log.LogMessage(kLabel, 0, "Rolling back the move to another VL that was interrupted");
+  RestoreNames(log, record);
+  RestoreAllFiles(log, record);
+  RemoveRecord(record);
 }
 
 int OpenLock(const std::string& record) {
@@ -173,18 +207,11 @@ bool MoveUndo::Begin(std::string* why) {
   if (lock_ < 0) return Fail(why, "open " + record + ".lock");
   if (::flock(lock_, LOCK_EX) != 0) return Fail(why, "flock " + record + ".lock");
   // A record still here is a killed move's: put it back before this one.
-  if (Exists(record)) {
-    RestoreNames(log_, record);
-    RestoreFiles();
-    RemoveRecord(record);
-  }
+  if (Exists(record)) PutBack(log_, record);
   return WriteRecord(record, why);
 }
 
-void MoveUndo::RestoreFiles() {
-  const std::string record = RecordFolder();
-  for (const Saved& file : SavedFiles()) RestoreFile(log_, record, file);
-}
+void MoveUndo::RestoreFiles() { RestoreAllFiles(log_, RecordFolder()); }
 
 void MoveUndo::Finish() { RemoveRecord(RecordFolder()); }
 
@@ -197,10 +224,7 @@ bool RollBackInterruptedMove(OXSimLog& log) {
   const bool free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
   bool rolledBack = false;
   if (free && Exists(record)) {
-    log.LogMessage(kLabel, 0, "Rolling back the move to another VL that was interrupted");
-    RestoreNames(log, record);
-    for (const Saved& file : SavedFiles()) RestoreFile(log, record, file);
-    RemoveRecord(record);
+    PutBack(log, record);
     rolledBack = true;
   }
   ::close(lock);
