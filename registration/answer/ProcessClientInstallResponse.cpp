@@ -24,6 +24,7 @@
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
 #include "registration/switch/ManagementServerSwitch.h"
+#include "registration/switch/ServerSwitchPending.h"
 #include "utilities/CaseCompare.h"
 #include "utilities/OxCriticalSection.h"
 
@@ -112,6 +113,8 @@ bool AnswerSteps::Run(OxCriticalSection& lock) {
     // check reads the GUID under the client's name.
     OxCriticalSectionLock held(&lock);
     if (oxinstallclient::FinishInterruptedRename(log_)) restart_ = true;
+    // So is a switch of Velmor names that one left.
+    (void)oxswitch::FinishInterruptedSwitch(log_);
   }
   if (!ReadClientName()) return false;
   if (answer_ == nullptr) {

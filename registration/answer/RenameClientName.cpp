@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
@@ -105,17 +106,47 @@ void ClearIntent(OXPlatformInfo& registry) {
   (void)registry.delRegField(kRenameIntentKey, kRenameIntentValue);
 }
 
-bool ReadIntent(OXPlatformInfo& registry, std::string* from, std::string* to) {
+// A record as read: the names, and for a server-driven rename its trigger.
+struct Intent {
+  std::string from, to;
+  bool serverDriven = false;
+  bool usable = false;
+  unsigned long trigger = 0;
+};
+
+bool ReadIntent(OXPlatformInfo& registry, Intent* intent) {
   std::string record;
   if (registry.getString(kRenameIntentKey, kRenameIntentValue, &record) != 1) return false;
   const size_t slash = record.find('/');
-  if (slash == std::string::npos) {
-    from->clear();
-    to->clear();
-  } else {
-    *from = record.substr(0, slash);
-    *to = record.substr(slash + 1);
+  if (slash == std::string::npos) return true;
+  intent->from = record.substr(0, slash);
+  intent->to = record.substr(slash + 1);
+  const size_t second = intent->to.find('/');
+  if (second == std::string::npos) {
+    intent->usable = oxinstallclient::IsUsableClientName(intent->to) && !intent->from.empty();
+    return true;
   }
+  const std::string number = intent->to.substr(second + 1);
+  intent->to.resize(second);
+  intent->serverDriven = true;
+  intent->usable = !number.empty() && number.size() <= 19 &&
+                   number.find_first_not_of("0123456789") == std::string::npos;
+  if (intent->usable) intent->trigger = std::stoul(number);
+  return true;
+}
+
+// A server-driven rename left: the registry's part (when it names a client
+// to rename), then the steps after it. The rename service's other changes
+// (host and web server names, heap limits) are not in the record; the
+// server sends them again.
+bool FinishServerRename(OXPlatformInfo& registry, OXSimLog& log, const Intent& intent) {
+  const bool rename =
+      !intent.from.empty() && oxinstallclient::IsUsableClientName(intent.to) &&
+      intent.from != intent.to;
+  if (rename && !RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to)) {
+    return false;
+  }
+  oxinstallclient::CompleteServerRename(intent.from, intent.to, intent.trigger);
   return true;
 }
 
@@ -125,18 +156,45 @@ namespace oxinstallclient {
 
 bool FinishInterruptedRename(OXSimLog& log) {
   OXPlatformInfo registry;
-  std::string from, to;
-  if (!ReadIntent(registry, &from, &to)) return false;
+  Intent intent;
+  if (!ReadIntent(registry, &intent)) return false;
   bool done = false;
-  if (IsUsableClientName(to) && !from.empty()) {
+  if (intent.usable) {
     log.LogMessageV(kFinishLabel, 0, "Finishing the interrupted rename of client [%s] to [%s]",
-                    from.c_str(), to.c_str());
-    done = RenameInRegistry(registry, log, kFinishLabel, from, to);
-    // Files that cannot be reached are logged, as by the rename itself.
-    if (done) (void)RenameInFirewallFiles(registry, log, kFinishLabel, from, to);
+                    intent.from.c_str(), intent.to.c_str());
+    if (intent.serverDriven) {
+      done = FinishServerRename(registry, log, intent);
+    } else {
+      done = RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to);
+      // Files that cannot be reached are logged, as by the rename itself.
+      if (done) (void)RenameInFirewallFiles(registry, log, kFinishLabel, intent.from, intent.to);
+    }
   }
   ClearIntent(registry);
   return done;
+}
+
+bool RecordServerRename(const std::string& from, const std::string& to, unsigned long trigger) {
+  auto usable = [](const std::string& name) { return name.find('/') == std::string::npos; };
+  const std::string record = (usable(from) ? from : "") + "/" + (usable(to) ? to : "") + "/" +
+                             std::to_string(trigger);
+  return OXPlatformInfo().setString(kRenameIntentKey, kRenameIntentValue, record.data(),
+                                    record.size()) != 0;
+}
+
+void CompleteServerRename(const std::string& from, const std::string& to, unsigned long trigger) {
+  OXPlatformInfo registry;
+  // Once the files name the new client, doing this again finds nothing to change.
+  OxFwClient::changeLocalClientNameInFiles(from.c_str(), to.c_str());
+  // Like every write of the server-driven rename these two are not checked;
+  // the service restart picks the new name up.
+  (void)registry.setNumber("Oxd", "nCNameChangedTrigger", trigger);
+  (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+}
+
+void ClearRenameRecord() {
+  OXPlatformInfo registry;
+  ClearIntent(registry);
 }
 
 }  // namespace oxinstallclient

@@ -11,11 +11,12 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/xmlutils/FieldPath.h"
-#include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/rename/OxNameChange.h"
+#include "registration/answer/ClientRenameIntent.h"
 #include "registration/answer/ReplyCode.h"
 #include "registration/client/OXInstallClient.h"
+#include "registration/switch/ServerSwitchPending.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;
@@ -52,6 +53,11 @@ struct VelmorRename {
 bool OXInstallClient::setClientInfo(ClientSetup* request) {
   return oxguard::Guarded(kLabel, false, [&]() -> bool {
     simLog.LogMessage(kLabel, 0, "Starting client info update");
+    // What a killed call left is finished first: a rename whose registry
+    // part was done would otherwise find nothing to do, and a left switch of
+    // the Velmor names would later overwrite the ones set here.
+    if (oxinstallclient::FinishInterruptedRename(simLog)) restartRequired = true;
+    (void)oxswitch::FinishInterruptedSwitch(simLog);
     simLog.LogXML(kLabel, request, 2, 3);
     if (request == nullptr) {
       simLog.LogMessage(kLabel, -1, "Invalid input XML");
@@ -177,19 +183,24 @@ bool OXInstallClient::setClientInfo(ClientSetup* request) {
       pending = true;
     }
     if (pending) {
+      unsigned long renames = 0;
+      registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
+      // The rename and what follows it are several writes: the record makes
+      // the next call finish them after a kill (ClientRenameIntent.h).
+      if (!oxinstallclient::RecordServerRename(currentName, newDisplayName, renames + 1)) {
+        simLog.LogMessageV(kLabel, -1, "Failed to change client name: %s",
+                           registry.getLastErrorMsg());
+        return failed();
+      }
       if (!service->doNameChange(false)) {
+        oxinstallclient::ClearRenameRecord();
         simLog.LogMessageV(kLabel, -1, "Failed to change client name: %s", service->getErrorMsg());
         return failed();
       }
       simLog.LogMessage(kLabel, 0, "Successfully changed names");
       restartRequired = true;
-      OxFwClient::changeLocalClientNameInFiles(currentName.c_str(), newDisplayName.c_str());
-      unsigned long renames = 0;
-      registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
-      // The rename is done; like every write of this operation these two are
-      // not checked, and the service restart picks the new name up.
-      (void)registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
-      (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+      oxinstallclient::CompleteServerRename(currentName, newDisplayName, renames + 1);
+      oxinstallclient::ClearRenameRecord();
       simLog.LogMessage(kLabel, 0,
                         "Not enforcing immediate certificate checks and FW configuration pull. "
                         "These checks will be performed automatically after service restart");

@@ -14,6 +14,7 @@
 #include "registration/state/AutoRegisterState.h"
 #include "registration/switch/ManagementServerSwitch.h"
 #include "registration/switch/ManagementServerSwitchCalls.h"
+#include "registration/switch/ServerSwitchPending.h"
 #include "registration/switch/ServerSwitchUndo.h"
 
 using OXInstallManager::ClientsComposition;
@@ -127,6 +128,9 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
   // A move that a killed process left is undone first: its names are not
   // the ones to come back to.
   (void)oxswitch::RollBackInterruptedMove(simLog);
+  // A switch of the answer path cut short is finished before the names to
+  // come back to are read.
+  (void)oxswitch::FinishInterruptedSwitch(simLog);
   std::string reason, newHost;
   ClientsComposition* composition = XmlUtils::GetClientComposition(request, 0);
   OXPI_Base platform;

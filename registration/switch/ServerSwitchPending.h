@@ -1,0 +1,31 @@
+// The record of a switch to other Velmor names in progress, which makes the
+// switch's separate writes (the two names, each followed by the firewall
+// daemon's name change in its files, the console's properties file, the
+// pre-image request, the firewall block) one change that survives a kill.
+//
+// NeedToRegisterToDifferentVL writes it before its first write and deletes it
+// after its last, before the request is sent (the send applies the new
+// Velmor's answer, which comes back here). It holds everything the switch
+// writes, so whoever finds it left over does the switch again, every step of
+// which is repeatable: it rolls forward. A move of RegisterClientToNewHV has
+// its own undo record (ServerSwitchUndo.h), which rolls back and wins: a
+// killed move's undo drops this record too.
+#pragma once
+
+#include "platform/log/OXSimLog.h"
+
+namespace oxswitch {
+
+// "Velmor"/"sVLSwitchPending".
+extern const char kSwitchPendingKey[];
+extern const char kSwitchPendingValue[];
+
+// Finishes a switch that a killed process left, if there is one and no move
+// of RegisterClientToNewHV is under way or left (a left move is rolled back
+// instead), and deletes its record. True when a switch was finished.
+bool FinishInterruptedSwitch(OXSimLog& log);
+
+// Deletes the record without finishing it (the undo of a killed move).
+void DropInterruptedSwitch();
+
+}  // namespace oxswitch
