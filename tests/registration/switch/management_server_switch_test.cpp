@@ -334,10 +334,20 @@ class AnswerSwitchKillTest : public ManagementServerSwitchTest {
     Message m = Parse(Named("vl2", "vl2.example", "vl2.example 8400 #ClientName#"));
     return NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_SEND_REQUEST);
   }
-  // The next call: a message that names no Velmor changes nothing itself.
-  void Next() {
-    Message m = Parse(Named("", ""));
-    (void)NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_FIREWALL_ONLY);
+  // The next call, by turns the switch itself with a message that names no
+  // Velmor, or the next answer (none: the helper wrote no file); neither
+  // changes anything itself.
+  void Next(int n) {
+    if (n % 2 == 1) {
+      Message m = Parse(Named("", ""));
+      (void)NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_FIREWALL_ONLY);
+      return;
+    }
+    SetText("", "sPhysicalNodeName", "c1");
+    OXInstallClient client;
+    bool restart = false;
+    EXPECT_FALSE(client.ProcessClientInstallResponse(nullptr, false, false, restart));
+    FreeMessageObject(client.GetClientSetup());
   }
 };
 
@@ -355,7 +365,7 @@ TEST_F(AnswerSwitchKillTest, AKillAtAnyWriteLeavesOneVelmorAfterTheNextCall) {
     SCOPED_TRACE("killed before change " + std::to_string(n));
     const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { (void)Switch(); });
     ASSERT_NE(KillOutcome::kFailed, outcome);
-    Next();
+    Next(n);
     const std::map<std::string, std::string> state = State();
     EXPECT_TRUE(state == before || state == after) << "client " << state.at("client") << ", host "
                                                    << state.at("host") << ", FwConfig.txt "
