@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPlatformInfo.h"
 
 namespace oxinstallclient {
 
@@ -19,9 +20,11 @@ namespace oxinstallclient {
 extern const char kRenameIntentKey[];
 extern const char kRenameIntentValue[];
 
-// Writes the record of a server-driven rename; false when it cannot be
-// written (then nothing must change). Names that hold a slash go in empty.
-bool RecordServerRename(const std::string& from, const std::string& to, unsigned long trigger);
+// Writes the record of a server-driven rename with registry; false when it
+// cannot be written (its last error says why; then nothing must change).
+// Names that hold a slash go in empty.
+bool RecordServerRename(OXPlatformInfo& registry, const std::string& from, const std::string& to,
+                        unsigned long trigger);
 
 // What follows the rename service's change: the client's name in the
 // firewall files, the rename trigger set to trigger, "Oxd"/"nFwConfigLoaded"

@@ -140,9 +140,8 @@ bool ReadIntent(OXPlatformInfo& registry, Intent* intent) {
 // (host and web server names, heap limits) are not in the record; the
 // server sends them again.
 bool FinishServerRename(OXPlatformInfo& registry, OXSimLog& log, const Intent& intent) {
-  const bool rename =
-      !intent.from.empty() && oxinstallclient::IsUsableClientName(intent.to) &&
-      intent.from != intent.to;
+  const bool rename = !intent.from.empty() && oxinstallclient::IsUsableClientName(intent.to) &&
+                      intent.from != intent.to;
   if (rename && !RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to)) {
     return false;
   }
@@ -174,12 +173,13 @@ bool FinishInterruptedRename(OXSimLog& log) {
   return done;
 }
 
-bool RecordServerRename(const std::string& from, const std::string& to, unsigned long trigger) {
+bool RecordServerRename(OXPlatformInfo& registry, const std::string& from, const std::string& to,
+                        unsigned long trigger) {
   auto usable = [](const std::string& name) { return name.find('/') == std::string::npos; };
-  const std::string record = (usable(from) ? from : "") + "/" + (usable(to) ? to : "") + "/" +
-                             std::to_string(trigger);
-  return OXPlatformInfo().setString(kRenameIntentKey, kRenameIntentValue, record.data(),
-                                    record.size()) != 0;
+  const std::string record =
+      (usable(from) ? from : "") + "/" + (usable(to) ? to : "") + "/" + std::to_string(trigger);
+  return registry.setString(kRenameIntentKey, kRenameIntentValue, record.data(), record.size()) !=
+         0;
 }
 
 void CompleteServerRename(const std::string& from, const std::string& to, unsigned long trigger) {

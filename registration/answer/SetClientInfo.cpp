@@ -187,7 +187,8 @@ bool OXInstallClient::setClientInfo(ClientSetup* request) {
       registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
       // The rename and what follows it are several writes: the record makes
       // the next call finish them after a kill (ClientRenameIntent.h).
-      if (!oxinstallclient::RecordServerRename(currentName, newDisplayName, renames + 1)) {
+      if (!oxinstallclient::RecordServerRename(registry, currentName, newDisplayName,
+                                               renames + 1)) {
         simLog.LogMessageV(kLabel, -1, "Failed to change client name: %s",
                            registry.getLastErrorMsg());
         return failed();

@@ -262,8 +262,8 @@ bool AppendBlock(const SwitchPlan& plan, OXPlatformInfo& registry, bool repeatin
   return oxswitch::Calls().updateFirewallConfigFiles(plan.block);
 }
 
-int RefreshFirewallOnly(const SwitchPlan& plan, OXPlatformInfo& registry, int status,
-                        OXSimLog& log, bool repeating) {
+int RefreshFirewallOnly(const SwitchPlan& plan, OXPlatformInfo& registry, int status, OXSimLog& log,
+                        bool repeating) {
   if (plan.hasBlock) {
     if (!AppendBlock(plan, registry, repeating)) {
       log.LogMessageV(kLabel, -1, "Failed to reload FW config files with %s", plan.block.c_str());

@@ -367,10 +367,9 @@ TEST_F(AnswerSwitchKillTest, AKillAtAnyWriteLeavesOneVelmorAfterTheNextCall) {
     ASSERT_NE(KillOutcome::kFailed, outcome);
     Next(n);
     const std::map<std::string, std::string> state = State();
-    EXPECT_TRUE(state == before || state == after) << "client " << state.at("client") << ", host "
-                                                   << state.at("host") << ", FwConfig.txt "
-                                                   << state.at("FwConfig.txt") << ", FWConfig.txt "
-                                                   << state.at("FWConfig.txt");
+    EXPECT_TRUE(state == before || state == after)
+        << "client " << state.at("client") << ", host " << state.at("host") << ", FwConfig.txt "
+        << state.at("FwConfig.txt") << ", FWConfig.txt " << state.at("FWConfig.txt");
     if (outcome == KillOutcome::kFinished) break;
   }
   EXPECT_LE(n, mostKills) << "the switch never finished";
@@ -391,7 +390,6 @@ class RefusedMoveTest : public RegisterToNewVelmorTest {
   bool MoveAway() {
     return Move(Named("vl2", "vl2.example", "vl2.example 8400 #ClientName#")).result;
   }
-
 };
 
 TEST_F(RefusedMoveTest, RestoresNamesPreImageRequestAndFirewallFiles) {
