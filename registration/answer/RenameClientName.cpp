@@ -11,7 +11,6 @@
 #include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
-#include "platform/sys/TextFileRead.h"
 #include "registration/answer/ClientNameCheck.h"
 #include "registration/answer/ClientRenameIntent.h"
 #include "registration/answer/FirewallClientLines.h"
@@ -73,21 +72,21 @@ bool RenameInFirewallFiles(OXPlatformInfo& registry, OXSimLog& log, const char* 
   }
   if (base.back() != '/') base += '/';
 
-  // The same lock as the firewall file updater's: neither loses the other's change.
-  oxfile::FolderLock lock(base);
+  // Each file is rewritten under the same lock as the firewall file
+  // updater's (RewriteFile takes it): neither loses the other's change, and a
+  // crash leaves the old file or the new one, never a mixture.
   for (const char* name : kFirewallFiles) {
     const std::string path = base + name;
-    std::string contents;
-    mode_t mode = 0;
     std::string why;
-    if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) {
+    const oxfile::RewriteResult result = oxfile::RewriteFile(
+        path,
+        [&](const std::string& contents) {
+          return oxinstallclient::RenameClientLines(contents, from, to);
+        },
+        &why);
+    if (result == oxfile::RewriteResult::kMissing || result == oxfile::RewriteResult::kNotRead) {
       log.LogMessageV(label, -1, "Failed to open file [%s] to update", path.c_str());
-      continue;
-    }
-    const std::string renamed = oxinstallclient::RenameClientLines(contents, from, to);
-    if (renamed == contents) continue;
-    // A crash leaves the old file or the new one, never a mixture.
-    if (!oxfile::ReplaceFileAtomically(path, renamed, mode, &why)) {
+    } else if (result == oxfile::RewriteResult::kNotReplaced) {
       log.LogMessageV(label, -1, "Failed to update file [%s]: %s", path.c_str(), why.c_str());
     }
   }
