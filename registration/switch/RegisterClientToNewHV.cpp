@@ -8,6 +8,7 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
 #include "message/xmlutils/XmlUtils.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/client/OXInstallClient.h"
@@ -56,25 +57,24 @@ void CopyPackagesAndPatches(ClientSetup* local, const std::string& clientName,
 void RollBack(const std::string& newHost, const std::string& oldHost, const std::string& newClient,
               const std::string& oldClient, OXSimLog& log) {
   OXPlatformInfo registry;
-  if (IsAssigned(oldHost)) {
-    if (registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()) != 0) {
-      oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
-      log.LogMessageV(kLabel, 0, "VL host name is changed back to [%s] from [%s]", oldHost.c_str(),
-                      newHost.c_str());
-    } else {
-      log.LogMessageV(kLabel, 0, "Failed to rollback VL host name to [%s] from [%s]",
-                      oldHost.c_str(), newHost.c_str());
-    }
+  if (IsAssigned(oldHost) &&
+      oxlog::LogWrite(log, kLabel,
+                      registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()),
+                      oxlog::Line(0, "Failed to rollback VL host name to [%s] from [%s]",
+                                  oldHost.c_str(), newHost.c_str()),
+                      oxlog::Line(0, "VL host name is changed back to [%s] from [%s]",
+                                  oldHost.c_str(), newHost.c_str()))) {
+    oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
   }
-  if (IsAssigned(oldClient)) {
-    if (registry.setString("Velmor", "sVLCLIENTNAME", oldClient.c_str(), oldClient.size()) != 0) {
-      oxswitch::Calls().changeClientNameInFiles(newClient, oldClient);
-      log.LogMessageV(kLabel, 0, "VL client name is changed back to [%s] from [%s]",
-                      oldClient.c_str(), newClient.c_str());
-    } else {
-      log.LogMessageV(kLabel, 0, "Failed to rollback VL client name to [%s] from [%s]",
-                      oldClient.c_str(), newClient.c_str());
-    }
+  if (IsAssigned(oldClient) &&
+      oxlog::LogWrite(
+          log, kLabel,
+          registry.setString("Velmor", "sVLCLIENTNAME", oldClient.c_str(), oldClient.size()),
+          oxlog::Line(0, "Failed to rollback VL client name to [%s] from [%s]", oldClient.c_str(),
+                      newClient.c_str()),
+          oxlog::Line(0, "VL client name is changed back to [%s] from [%s]", oldClient.c_str(),
+                      newClient.c_str()))) {
+    oxswitch::Calls().changeClientNameInFiles(newClient, oldClient);
   }
 }
 
