@@ -4,6 +4,7 @@
 // Velmor has its kill test beside its other tests.)
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "registration/client/OXInstallClient.h"
@@ -78,21 +79,28 @@ class RenameKillTest : public AnswerFixture {
     EXPECT_EQ(name + ";", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
     EXPECT_FALSE(Has("Session", "sClientRenamePending"));
   }
+
+  // Kills rename before its first change, its second, ... until one runs to
+  // its end; check looks after each, which must leave alpha renamed to beta.
+  void KillAtEveryChange(const std::function<void()>& rename,
+                         const std::function<void(int)>& check) {
+    int n = 1;
+    for (; n <= kMostKills; ++n) {
+      const KillOutcome outcome = RunAndKillBeforeChange(n, rename);
+      ASSERT_NE(KillOutcome::kFailed, outcome);
+      check(n);
+      if (outcome == KillOutcome::kFinished) break;
+      Fresh();
+    }
+    EXPECT_LE(n, kMostKills) << "the rename never finished";
+    EXPECT_GT(n, 5) << "the driver stopped too few writes";
+    EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+  }
 };
 
 TEST_F(RenameKillTest, AKillAtAnyWriteLeavesOneNameEverywhere) {
   if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
-  int n = 1;
-  for (; n <= kMostKills; ++n) {
-    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { Rename(); });
-    ASSERT_NE(KillOutcome::kFailed, outcome);
-    ExpectWholeAfterTheNextAnswer(n);
-    if (outcome == KillOutcome::kFinished) break;
-    Fresh();
-  }
-  EXPECT_LE(n, kMostKills) << "the rename never finished";
-  EXPECT_GT(n, 5) << "the driver stopped too few writes";
-  EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+  KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextAnswer(n); });
 }
 
 // Names equal to the ones a killed rename left: the record finishes the
@@ -143,17 +151,7 @@ class ServerRenameKillTest : public RenameKillTest {
 
 TEST_F(ServerRenameKillTest, AKillAtAnyWriteIsFinishedByTheNextCall) {
   if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
-  int n = 1;
-  for (; n <= kMostKills; ++n) {
-    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { Rename(); });
-    ASSERT_NE(KillOutcome::kFailed, outcome);
-    ExpectWholeAfterTheNextCall(n);
-    if (outcome == KillOutcome::kFinished) break;
-    Fresh();
-  }
-  EXPECT_LE(n, kMostKills) << "the rename never finished";
-  EXPECT_GT(n, 5) << "the driver stopped too few writes";
-  EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+  KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextCall(n); });
 }
 
 }  // namespace
