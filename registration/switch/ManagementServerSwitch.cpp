@@ -2,7 +2,10 @@
 // hand-over of a move to the auto-registration driver.
 #include "registration/switch/ManagementServerSwitch.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -292,6 +295,59 @@ int Apply(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log, bool 
   return 0;
 }
 
+// Serialises a switch's writes with the finishing of a left one, between
+// threads and processes: an exclusive lock on "ServerSwitchPending.lock"
+// beside the pre-image request, held from before the record until after it
+// is deleted (never across the send). Without a folder for it there is no
+// lock, and the switch runs as it would alone.
+class SwitchLock {
+ public:
+  SwitchLock() {
+    std::string preImage;
+    getPreimageModeFileFullPath(preImage);
+    const size_t slash = preImage.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : preImage.substr(0, slash + 1);
+    fd_ = ::open((folder + "ServerSwitchPending.lock").c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SwitchLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SwitchLock(const SwitchLock&) = delete;
+  SwitchLock& operator=(const SwitchLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Finishes a left switch; the caller holds the switch lock.
+bool FinishLocked(OXPlatformInfo& registry, OXSimLog& log) {
+  // A killed move is undone first (which drops a record of its switch as
+  // well): a switch made on top of it would be undone with it later. A move
+  // under way (its undo record held) owns the names until it is over.
+  (void)oxswitch::RollBackInterruptedMove(log);
+  if (oxswitch::MoveRecorded()) return false;
+  std::string text;
+  if (registry.getString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue, &text) != 1) {
+    return false;
+  }
+  SwitchPlan plan;
+  if (!Decode(text, &plan)) {
+    log.LogMessage(kLabel, -1, "Dropping an unreadable record of an interrupted VL switch");
+    oxswitch::DropInterruptedSwitch();
+    return false;
+  }
+  log.LogMessageV(kLabel, 0, "Finishing the interrupted switch to VL [%s] [%s]",
+                  plan.newClient.c_str(), plan.host.c_str());
+  (void)Apply(plan, registry, log, true);
+  oxswitch::DropInterruptedSwitch();
+  return true;
+}
+
 }  // namespace
 
 namespace oxswitch {
@@ -304,25 +360,12 @@ void DropInterruptedSwitch() {
 }
 
 bool FinishInterruptedSwitch(OXSimLog& log) {
+  (void)RollBackInterruptedMove(log);
   OXPlatformInfo registry;
   std::string text;
   if (registry.getString(kSwitchPendingKey, kSwitchPendingValue, &text) != 1) return false;
-  // A killed move is undone, which drops this record as well; a move under
-  // way (its undo record held) owns the names until it is over.
-  (void)RollBackInterruptedMove(log);
-  if (MoveRecorded()) return false;
-  if (registry.getString(kSwitchPendingKey, kSwitchPendingValue, &text) != 1) return false;
-  SwitchPlan plan;
-  if (!Decode(text, &plan)) {
-    log.LogMessage(kLabel, -1, "Dropping an unreadable record of an interrupted VL switch");
-    DropInterruptedSwitch();
-    return false;
-  }
-  log.LogMessageV(kLabel, 0, "Finishing the interrupted switch to VL [%s] [%s]",
-                  plan.newClient.c_str(), plan.host.c_str());
-  (void)Apply(plan, registry, log, true);
-  DropInterruptedSwitch();
-  return true;
+  const SwitchLock lock;
+  return FinishLocked(registry, log);
 }
 
 }  // namespace oxswitch
@@ -330,23 +373,28 @@ bool FinishInterruptedSwitch(OXSimLog& log) {
 int NeedToRegisterToDifferentVL(ClientSetup* message, unsigned long flags) {
   OXSimLog log(oxlog::kLogModule);
   OXPlatformInfo registry;
-  // A switch cut short earlier is finished first: the names compared below
-  // are the ones it stored.
-  (void)oxswitch::FinishInterruptedSwitch(log);
-  const SwitchPlan plan = Plan(message, flags, registry);
-  const bool recorded = plan.Writes();
-  if (recorded) {
-    const std::string record = Encode(plan);
-    if (registry.setString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue,
-                           record.data(), record.size()) == 0) {
-      log.LogMessageV(kLabel, -1, "Failed to record the switch to another VL: %s",
-                      registry.getLastErrorMsg());
-      return -1;
+  SwitchPlan plan;
+  int result = 0;
+  {
+    const SwitchLock lock;
+    // A switch cut short earlier is finished first: the names compared below
+    // are the ones it stored.
+    (void)FinishLocked(registry, log);
+    plan = Plan(message, flags, registry);
+    const bool recorded = plan.Writes();
+    if (recorded) {
+      const std::string record = Encode(plan);
+      if (registry.setString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue,
+                             record.data(), record.size()) == 0) {
+        log.LogMessageV(kLabel, -1, "Failed to record the switch to another VL: %s",
+                        registry.getLastErrorMsg());
+        return -1;
+      }
     }
+    result = Apply(plan, registry, log, false);
+    // Gone before the send: the new Velmor's answer comes back through here.
+    if (recorded) oxswitch::DropInterruptedSwitch();
   }
-  const int result = Apply(plan, registry, log, false);
-  // Gone before the send: the new Velmor's answer comes back through here.
-  if (recorded) oxswitch::DropInterruptedSwitch();
   if (result != 0 || !plan.move) return result;
   const bool reregister = (flags & NEED_REGISTER_REREGISTER) != 0;
   if ((flags & NEED_REGISTER_SEND_REQUEST) == 0 && !reregister) return 0;

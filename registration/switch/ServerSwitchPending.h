@@ -20,9 +20,11 @@ namespace oxswitch {
 extern const char kSwitchPendingKey[];
 extern const char kSwitchPendingValue[];
 
-// Finishes a switch that a killed process left, if there is one and no move
-// of RegisterClientToNewHV is under way or left (a left move is rolled back
-// instead), and deletes its record. True when a switch was finished.
+// Settles what a killed process left before the Velmor names are used: a
+// move of RegisterClientToNewHV that it left is rolled back (with the record
+// of the switch inside it); then, unless a move is under way, a switch that
+// it left is finished and its record deleted. True when a switch was
+// finished.
 bool FinishInterruptedSwitch(OXSimLog& log);
 
 // Deletes the record without finishing it (the undo of a killed move).

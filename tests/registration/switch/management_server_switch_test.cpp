@@ -91,6 +91,12 @@ class ManagementServerSwitchTest : public RegistrationFixture {
     ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "vl1.example install\n"));
     ASSERT_TRUE(WriteFile(preImage, "<OXInstallManager_ClientSetup hostName=\"vl1.example\"/>"));
   }
+  // A switch with a message that names no Velmor: it changes nothing itself,
+  // but finishes or undoes what a killed one left.
+  void SwitchToNoVelmor() {
+    Message m = Parse(Named("", ""));
+    (void)NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_FIREWALL_ONLY);
+  }
   // Everything a switch or a move may change, and their records.
   std::map<std::string, std::string> State() const {
     struct stat info {};
@@ -339,8 +345,7 @@ class AnswerSwitchKillTest : public ManagementServerSwitchTest {
   // changes anything itself.
   void Next(int n) {
     if (n % 2 == 1) {
-      Message m = Parse(Named("", ""));
-      (void)NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_FIREWALL_ONLY);
+      SwitchToNoVelmor();
       return;
     }
     SetText("", "sPhysicalNodeName", "c1");
@@ -409,6 +414,12 @@ TEST_F(RefusedMoveTest, AKillAtAnyWriteIsUndoneByTheNextMove) {
     if (outcome == KillOutcome::kFinished) {
       EXPECT_EQ(before, State());
       break;
+    }
+    // Every other time a switch of the answer path comes first: it must undo
+    // the killed move, not finish the switch inside it.
+    if (n % 2 == 0) {
+      SwitchToNoVelmor();
+      EXPECT_EQ(before, State());
     }
     // The next move starts from the state found before the killed one and,
     // refused too, leaves it.
