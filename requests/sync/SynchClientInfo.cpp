@@ -100,8 +100,7 @@ int Synchronise(bool overwrite) {
 
   OXInstallClient installClient;
   // The request is the install client's message, which this call owns.
-  ClientSetup* request = installClient.GetClientSetup();
-  oxsync::RequestOwner owner{request};
+  const oxmsg::MessagePtr request(installClient.GetClientSetup());
   const bool described = onVelmor
                              ? installClient.RetrieveClientConfigWithSPInfo(false)
                              : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
@@ -181,10 +180,9 @@ int Synchronise(bool overwrite) {
     oxmsg::SetInt(compositions->front(), ClientsComposition::overwriteClientInfo, 1);
   }
   log.LogMessage(kLabel, 0, "Sending back the merged client information to VL");
-  ClientSetup* answer = nullptr;
-  const int result = ProcessClientSetupRequest(request, &answer);
-  const bool good = oxsync::IsGoodAnswer(result, answer, true);
-  FreeMessageObject(answer);
+  oxmsg::MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
+  const bool good = oxsync::IsGoodAnswer(result, answer.get(), true);
   if (!good) {
     log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
     return -1;

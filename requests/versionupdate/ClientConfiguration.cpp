@@ -5,6 +5,7 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
+#include "message/MessagePtr.h"
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -13,7 +14,7 @@
 #include "requests/versionupdate/ConfigurationRequest.h"
 #include "requests/versionupdate/VersionUpdate.h"
 
-using oxconfigrequest::MessagePtr;
+using oxmsg::MessagePtr;
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
@@ -99,9 +100,8 @@ bool ConfigureAgent(const char* clientName, int packageId) {
 
   log.LogMessageV(kAgentLabel, 0,
                   "Sending auto discovered agent config request [package ID: %d] to VL", packageId);
-  ClientSetup* rawAnswer = nullptr;
-  const int result = ProcessClientSetupRequest(request.get(), &rawAnswer);
-  MessagePtr answer(rawAnswer);
+  MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
   if (oxconfigrequest::GoodAnswer(result, answer.get())) {
     log.LogMessageV(kAgentLabel, 0,
                     "Processed request to config auto discovered agent [package ID: %d]",
