@@ -20,6 +20,56 @@ const char kDeconfiguredGroupsValue[] = "sDeconfiguredClusterGroups";
 const char kPhysicalBaseRecordKey[] = "Installer/Subsystems/1002";
 const char kPhysicalNullRecordKey[] = "Installer/Subsystems/OXPbNull";
 
+// A configured group leaves the list of deconfigured groups (its last entry
+// there).
+void RemoveFromDeconfiguredGroups(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                                  const std::string& serviceGroupName) {
+  std::string groups;
+  registry.getString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, &groups);
+  if (!groups.empty()) {
+    const std::string before = groups;
+    if (oxcluster::RemoveLastGroupEntry(groups, serviceGroupName)) {
+      registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
+                         groups.size());
+      log.LogMessageV(label, 0, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
+                      groups.c_str());
+    } else {
+      log.LogMessageV(label, 2,
+                      "Cluster client [%s] is not found in deconfigured cluster client list [%s].",
+                      serviceGroupName.c_str(), before.c_str());
+    }
+  }
+}
+
+// The Veritas cluster values of the client; false (logged) when one could not
+// be written.
+bool SetVeritasRegistry(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                        const std::string& key, const std::string& serviceGroupName,
+                        const std::string& physicalClientHostName,
+                        const std::string& serviceGroupIP) {
+  if (registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes") != 1) {
+    log.LogMessageV(label, -1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
+                    key.c_str());
+    return false;
+  }
+  if (registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()) != 1) {
+    log.LogMessageV(label, -1, "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
+                    serviceGroupName.c_str(), key.c_str());
+    return false;
+  }
+  if (registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()) != 1) {
+    log.LogMessageV(label, -1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
+                    physicalClientHostName.c_str(), key.c_str());
+    return false;
+  }
+  if (registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()) != 1) {
+    log.LogMessageV(label, -1, "Failed to set [sVCS_IP=%s] under the client registry %s",
+                    serviceGroupIP.c_str(), key.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool COXInstallClientConfigureClusterGroup::SetRegistryForClusterGroupClient() {
@@ -56,21 +106,7 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
     return false;
   }
 
-  std::string groups;
-  registry.getString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, &groups);
-  if (!groups.empty()) {
-    const std::string before = groups;
-    if (oxcluster::RemoveLastGroupEntry(groups, serviceGroupName)) {
-      registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
-                         groups.size());
-      log.LogMessageV(label, 0, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
-                      groups.c_str());
-    } else {
-      log.LogMessageV(label, 2,
-                      "Cluster client [%s] is not found in deconfigured cluster client list [%s].",
-                      serviceGroupName.c_str(), before.c_str());
-    }
-  }
+  RemoveFromDeconfiguredGroups(log, label, registry, serviceGroupName);
 
   if (registry.setRegString(key.c_str(), "sHOSTNAME", clusterClientHostName.c_str()) != 1) {
     log.LogMessageV(label, -1, "Failed to set %s under the client registry %s", "sHOSTNAME",
@@ -105,28 +141,9 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
     }
   }
 
-  if (isVeritasCluster) {
-    if (registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes") != 1) {
-      log.LogMessageV(label, -1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
-                      key.c_str());
-      return false;
-    }
-    if (registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()) != 1) {
-      log.LogMessageV(label, -1,
-                      "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
-                      serviceGroupName.c_str(), key.c_str());
-      return false;
-    }
-    if (registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()) != 1) {
-      log.LogMessageV(label, -1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
-                      physicalClientHostName.c_str(), key.c_str());
-      return false;
-    }
-    if (registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()) != 1) {
-      log.LogMessageV(label, -1, "Failed to set [sVCS_IP=%s] under the client registry %s",
-                      serviceGroupIP.c_str(), key.c_str());
-      return false;
-    }
+  if (isVeritasCluster && !SetVeritasRegistry(log, label, registry, key, serviceGroupName,
+                                              physicalClientHostName, serviceGroupIP)) {
+    return false;
   }
   return true;
 }
