@@ -14,11 +14,11 @@
 #include "requests/versionupdate/ConfigurationRequest.h"
 #include "requests/versionupdate/VersionUpdate.h"
 
-using oxmsg::MessagePtr;
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
 using OXInstallManager::PackageInformation;
+using oxmsg::MessagePtr;
 
 namespace {
 
@@ -49,6 +49,20 @@ bool BuildConfigXml(std::string& xml) {
   }
   log.LogMessageV(kXmlLabel, 2, "Built the client config XML (%zu bytes)", xml.size());
   return true;
+}
+
+// The package, installed but not yet configured, that the Velmor is to
+// configure on the client.
+void AddPackageToConfigure(ClientsComposition& composition, int packageId) {
+  PackageInformation package;
+  package.setXmlWriteFlag(true);
+  oxmsg::SetInt(package, PackageInformation::packageIdentifier, packageId);
+  oxmsg::SetInt(package, PackageInformation::consumeLicense, 0);
+  oxmsg::SetInt(package, PackageInformation::packageInstalled, 0);
+  oxmsg::SetInt(package, PackageInformation::installedState, kInstalledStateToConfigure);
+  auto& components = oxmsg::Object<Components>(composition, ClientsComposition::components, true);
+  oxmsg::List<PackageInformation>(components, Components::packageInfo, true)
+      ->push_back(std::move(package));
 }
 
 bool ConfigureAgent(const char* clientName, int packageId) {
@@ -87,16 +101,7 @@ bool ConfigureAgent(const char* clientName, int packageId) {
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_CLIENT_CONFIG);
   oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
 
-  PackageInformation package;
-  package.setXmlWriteFlag(true);
-  oxmsg::SetInt(package, PackageInformation::packageIdentifier, packageId);
-  oxmsg::SetInt(package, PackageInformation::consumeLicense, 0);
-  oxmsg::SetInt(package, PackageInformation::packageInstalled, 0);
-  oxmsg::SetInt(package, PackageInformation::installedState, kInstalledStateToConfigure);
-  auto& components =
-      oxmsg::Object<Components>(compositions->front(), ClientsComposition::components, true);
-  oxmsg::List<PackageInformation>(components, Components::packageInfo, true)
-      ->push_back(std::move(package));
+  AddPackageToConfigure(compositions->front(), packageId);
 
   log.LogMessageV(kAgentLabel, 0,
                   "Sending auto discovered agent config request [package ID: %d] to VL", packageId);
