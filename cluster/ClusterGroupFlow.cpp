@@ -108,6 +108,32 @@ bool InstalledVersion(OXSimLog& log, const char* label, std::string& version, st
   return true;
 }
 
+// The request's instance becomes the process focus (the log follows it) and
+// the request is logged; false (logged) when the focus is missing or unknown,
+// or the request does not render.
+bool FollowRequestFocus(OXSimLog& log, const char* label, ClientSetup& request) {
+  const std::string focus =
+      oxmsg::IsSet(request, ClientSetup::Focus) ? oxmsg::GetText(request, ClientSetup::Focus) : "";
+  if (focus.empty() || !IsFocusExist(focus.c_str())) {
+    log.LogMessage(label, -1,
+                   "Focus is not set in the request message or does not exist on the client");
+    return false;
+  }
+
+  // Every registry and platform object made from here on follows the focus.
+  OXPI_Focus::setFocus(focus);
+  log.InitializeLogger();
+
+  log.LogMessageV(label, 2, "Focus given in the request message is %s", focus.c_str());
+  log.LogMessage("", 0,
+                 "================================= XML Request ===============================");
+  if (log.LogXML("", &request, 0, 3) != 0) {
+    log.LogMessage(label, -1, "Failed to process request due to invalid XML format");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup(ClientSetup* request)
@@ -188,26 +214,7 @@ bool COXInstallClientConfigureClusterGroup::Initialize() {
 
 int COXInstallClientConfigureClusterGroup::ValidateXML() {
   const char* label = "ValidateXML";
-  const std::string focus = oxmsg::IsSet(*request, ClientSetup::Focus)
-                                ? oxmsg::GetText(*request, ClientSetup::Focus)
-                                : "";
-  if (focus.empty() || !IsFocusExist(focus.c_str())) {
-    log.LogMessage(label, -1,
-                   "Focus is not set in the request message or does not exist on the client");
-    return kValidationFailed;
-  }
-
-  // Every registry and platform object made from here on follows the focus.
-  OXPI_Focus::setFocus(focus);
-  log.InitializeLogger();
-
-  log.LogMessageV(label, 2, "Focus given in the request message is %s", focus.c_str());
-  log.LogMessage("", 0,
-                 "================================= XML Request ===============================");
-  if (log.LogXML("", request, 0, 3) != 0) {
-    log.LogMessage(label, -1, "Failed to process request due to invalid XML format");
-    return kValidationFailed;
-  }
+  if (!FollowRequestFocus(log, label, *request)) return kValidationFailed;
 
   isConfigure =
       oxmsg::IsSet(*request, ClientSetup::operationType) &&

@@ -107,6 +107,22 @@ void DescribePhysicalMachine(OXSimLog& log, OXPlatformInfo& registry, OXPI_Base&
       ->push_back(physical);
 }
 
+// The product's version and this machine's byte order.
+void DescribeProductVersion(App::Client& client, App::ClientProps& props) {
+  oxmsg::SetObject(client, App::Client::versionInfo, ProductVersion());
+  oxmsg::SetText(props, App::ClientProps::byteOrder,
+                 IsLittleEndian() ? "Little-endian" : "Big-endian");
+}
+
+void DescribeOperatingSystem(OXSimLog& log, App::Client& client) {
+  App::OperatingSystem os;
+  if (GetLocalOperatingSysInfo(&os)) {
+    oxmsg::SetObject(client, App::Client::osInfo, os);
+  } else {
+    log.LogMessage(oxinstallclient::kRetrieveLabel, -1, "Failed to get local OS information");
+  }
+}
+
 }  // namespace
 
 bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientName,
@@ -147,11 +163,7 @@ bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientNa
   const char* velmorHost = platform.getVelmorHostName();
   oxmsg::SetText(entity, ClientEntity::halvornName, velmorHost != nullptr ? velmorHost : "");
 
-  if (withVersion) {
-    oxmsg::SetObject(client, App::Client::versionInfo, ProductVersion());
-    oxmsg::SetText(props, App::ClientProps::byteOrder,
-                   IsLittleEndian() ? "Little-endian" : "Big-endian");
-  }
+  if (withVersion) DescribeProductVersion(client, props);
 
   oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
 
@@ -159,12 +171,7 @@ bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientNa
     DescribePhysicalMachine(simLog, registry, base, clientInfo, props, name, physicalNodeName);
   }
 
-  App::OperatingSystem os;
-  if (GetLocalOperatingSysInfo(&os)) {
-    oxmsg::SetObject(client, App::Client::osInfo, os);
-  } else {
-    simLog.LogMessage(kRetrieveLabel, -1, "Failed to get local OS information");
-  }
+  DescribeOperatingSystem(simLog, client);
 
   GetSILProperties(registry, composition);
 
