@@ -81,7 +81,8 @@ void RegisterOnVelmor(DriverRun& run) {
   InvokeProcessClientSetupRequestOnServer(run.request.get(), oxmsg::Out(run.answer));
   unsigned long code = 0;
   std::string text;
-  const int found = run.answer != nullptr ? XmlUtils::GetResponseInfo(run.answer.get(), code, text) : -1;
+  const int found =
+      run.answer != nullptr ? XmlUtils::GetResponseInfo(run.answer.get(), code, text) : -1;
   if (found != 0 || code != 0) {
     run.log.LogMessageV(kLabel, -1, "Failed to process XML request for VL : %s", text.c_str());
     return;

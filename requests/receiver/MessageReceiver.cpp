@@ -75,7 +75,9 @@ void RestartServicesIfAsked(OXSimLog& log, bool& restart) {
 bool ServeNextMessage(OXInstallNetwork& session, COxNetwork* connection, OXSimLog& log,
                       bool& restart) {
   Pass pass(session);
-  if (session.ReceiveMessageAndWait<ClientSetup>(oxmsg::Out(pass.message), pass.buffer, pass.type) != 0) return false;
+  const int received =
+      session.ReceiveMessageAndWait<ClientSetup>(oxmsg::Out(pass.message), pass.buffer, pass.type);
+  if (received != 0) return false;
   log.LogMessageV(kLabel, 2, "Message type %lu, received", pass.type);
   switch (pass.type) {
     case MSG_SEND_FILE_FROM_CLIENT:

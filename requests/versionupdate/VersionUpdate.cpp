@@ -15,10 +15,10 @@
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 
-using oxmsg::MessagePtr;
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 using OXInstallManager::SIMError;
+using oxmsg::MessagePtr;
 
 namespace {
 
