@@ -52,7 +52,10 @@ std::string Request() {
 
 void RequestEntry(benchmark::State& state) {
   const std::string home = oxbench::Instance() + "/home";
-  OXPlatformInfo().setString("Base", "dBASEHOME", home.c_str(), home.size());
+  if (OXPlatformInfo().setString("Base", "dBASEHOME", home.c_str(), home.size()) == 0) {
+    state.SkipWithError("cannot store the home folder");
+    return;
+  }
   const oxtest::TestAuthority& authority = oxtest::TestAuthority::Get();
   if (!oxtest::InstallTlsFiles(home + "/" + oxnet::kTlsFolder, authority.anchorFile,
                                authority.client)) {
@@ -69,7 +72,11 @@ void RequestEntry(benchmark::State& state) {
   }
   velmor.SetAnswerer(
       [](const oxtest::VelmorRequest&) { return oxtest::VelmorReply::AnswerWith(kAnswer); });
-  OXPlatformInfo().setNumber("Session", "nOXDPORT", static_cast<unsigned long>(velmor.port()));
+  if (OXPlatformInfo().setNumber("Session", "nOXDPORT",
+                                 static_cast<unsigned long>(velmor.port())) == 0) {
+    state.SkipWithError("cannot store the Velmor's port");
+    return;
+  }
   std::string text = Request();
   auto* request = new OXInstallManager::ClientSetup();
   std::string error;

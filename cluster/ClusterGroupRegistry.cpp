@@ -7,6 +7,7 @@
 #include "cluster/ClusterRequestPaths.h"
 #include "cluster/DeconfiguredGroupList.h"
 #include "message/DirectoryUtils.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 
@@ -29,8 +30,10 @@ void RemoveFromDeconfiguredGroups(OXSimLog& log, const char* label, OXPlatformIn
   if (!groups.empty()) {
     const std::string before = groups;
     if (oxcluster::RemoveLastGroupEntry(groups, serviceGroupName)) {
-      registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
-                         groups.size());
+      // The list only tells which groups were once configured here: a failed
+      // write does not stop the configuration, and the line is written anyway.
+      (void)registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
+                               groups.size());
       log.LogMessageV(label, 0, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
                       groups.c_str());
     } else {
@@ -47,24 +50,30 @@ bool SetVeritasRegistry(OXSimLog& log, const char* label, OXPlatformInfo& regist
                         const std::string& key, const std::string& serviceGroupName,
                         const std::string& physicalClientHostName,
                         const std::string& serviceGroupIP) {
-  if (registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes") != 1) {
-    log.LogMessageV(label, -1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
-                    key.c_str());
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes"),
+          oxlog::Line(-1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
+                      key.c_str()))) {
     return false;
   }
-  if (registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
-                    serviceGroupName.c_str(), key.c_str());
+  if (!oxlog::LogWrite(
+          log, label,
+          registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()),
+          oxlog::Line(-1, "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
+                      serviceGroupName.c_str(), key.c_str()))) {
     return false;
   }
-  if (registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
-                    physicalClientHostName.c_str(), key.c_str());
+  if (!oxlog::LogWrite(
+          log, label,
+          registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()),
+          oxlog::Line(-1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
+                      physicalClientHostName.c_str(), key.c_str()))) {
     return false;
   }
-  if (registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set [sVCS_IP=%s] under the client registry %s",
-                    serviceGroupIP.c_str(), key.c_str());
+  if (!oxlog::LogWrite(log, label,
+                       registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()),
+                       oxlog::Line(-1, "Failed to set [sVCS_IP=%s] under the client registry %s",
+                                   serviceGroupIP.c_str(), key.c_str()))) {
     return false;
   }
   return true;
@@ -100,43 +109,49 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
   log.LogMessage(label, 2, "Setting the cluster group client information in the registry.");
 
   if (!serviceGroupName.empty() &&
-      registry.setRegString(key.c_str(), "sClusterGroup", serviceGroupName.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set sClusterGroup under the client registry %s",
-                    key.c_str());
+      !oxlog::LogWrite(
+          log, label, registry.setRegString(key.c_str(), "sClusterGroup", serviceGroupName.c_str()),
+          oxlog::Line(-1, "Failed to set sClusterGroup under the client registry %s",
+                      key.c_str()))) {
     return false;
   }
 
   RemoveFromDeconfiguredGroups(log, label, registry, serviceGroupName);
 
-  if (registry.setRegString(key.c_str(), "sHOSTNAME", clusterClientHostName.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set %s under the client registry %s", "sHOSTNAME",
-                    key.c_str());
+  if (!oxlog::LogWrite(
+          log, label,
+          registry.setRegString(key.c_str(), "sHOSTNAME", clusterClientHostName.c_str()),
+          oxlog::Line(-1, "Failed to set %s under the client registry %s", "sHOSTNAME",
+                      key.c_str()))) {
     return false;
   }
 
   const std::string jobResults = oxcluster::JobResultsPath(composition);
   if (!jobResults.empty() &&
-      registry.setRegString(key.c_str(), "dJOBRESULTSDIR", jobResults.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set %s with value %s under the client registry %s",
-                    "dJOBRESULTSDIR", jobResults.c_str(), key.c_str());
+      !oxlog::LogWrite(
+          log, label, registry.setRegString(key.c_str(), "dJOBRESULTSDIR", jobResults.c_str()),
+          oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
+                      "dJOBRESULTSDIR", jobResults.c_str(), key.c_str()))) {
     return false;
   }
 
   const std::string guid = oxcluster::ClientGUID(composition);
   if (guid.empty()) {
     log.LogMessage(label, 0, "Did not receive client GUID from the Velmor.");
-  } else if (registry.setRegString(key.c_str(), "sGUID", guid.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set %s with value %s under the client registry %s",
-                    "sGUID", guid.c_str(), key.c_str());
+  } else if (!oxlog::LogWrite(
+                 log, label, registry.setRegString(key.c_str(), "sGUID", guid.c_str()),
+                 oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
+                             "sGUID", guid.c_str(), key.c_str()))) {
     return false;
   }
 
   if (IsMASelected()) {
     const std::string indexCache = oxcluster::IndexCachePath(composition);
     if (!indexCache.empty() &&
-        registry.setRegString(key.c_str(), "dFSINDEXCACHE", indexCache.c_str()) != 1) {
-      log.LogMessageV(label, -1, "Failed to set %s with value %s under the client registry %s",
-                      "dFSINDEXCACHE", indexCache.c_str(), key.c_str());
+        !oxlog::LogWrite(
+            log, label, registry.setRegString(key.c_str(), "dFSINDEXCACHE", indexCache.c_str()),
+            oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
+                        "dFSINDEXCACHE", indexCache.c_str(), key.c_str()))) {
       return false;
     }
   }
@@ -155,11 +170,12 @@ bool COXInstallClientConfigureClusterGroup::SetPackageRegistryForClusterGroupCli
     std::string installKey;
     if (!GetInstallKey(id, installKey)) continue;
     const std::string key = GetClientRegKey() + "/" + installKey;
-    if (registry.setRegInt(key.c_str(), "nINSTALL", isConfigure ? 1 : 0) != 1) {
-      log.LogMessageV(label, -1,
-                      "Failed to create package OXPI name registry (%s) and set the install state "
-                      "under it.",
-                      key.c_str());
+    if (!oxlog::LogWrite(log, label,
+                         registry.setRegInt(key.c_str(), "nINSTALL", isConfigure ? 1 : 0),
+                         oxlog::Line(-1,
+                                     "Failed to create package OXPI name registry (%s) and set the "
+                                     "install state under it.",
+                                     key.c_str()))) {
       return false;
     }
   }
@@ -175,29 +191,33 @@ bool WritePackageRecord(OXPlatformInfo& registry, OXSimLog& log, const char* lab
                         const std::string& release, const std::string& build,
                         const std::string& bits, const std::string& moduleName) {
   const char* k = key.c_str();
-  if (registry.setRegString(k, "sPKGINFO", pkgInfo.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set (sPKGINFO=%s) install state under the registry %s",
-                    pkgInfo.c_str(), k);
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegString(k, "sPKGINFO", pkgInfo.c_str()),
+          oxlog::Line(-1, "Failed to set (sPKGINFO=%s) install state under the registry %s",
+                      pkgInfo.c_str(), k))) {
     return false;
   }
-  if (registry.setRegString(k, "sVERSION", release.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set (%s=%s) install state under the registry %s",
-                    "sVERSION", release.c_str(), k);
+  if (!oxlog::LogWrite(log, label, registry.setRegString(k, "sVERSION", release.c_str()),
+                       oxlog::Line(-1, "Failed to set (%s=%s) install state under the registry %s",
+                                   "sVERSION", release.c_str(), k))) {
     return false;
   }
-  if (registry.setRegString(k, "sBUILD", build.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set (sBUILD=%s) install state under the registry %s",
-                    build.c_str(), k);
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegString(k, "sBUILD", build.c_str()),
+          oxlog::Line(-1, "Failed to set (sBUILD=%s) install state under the registry %s",
+                      build.c_str(), k))) {
     return false;
   }
-  if (registry.setRegString(k, "nBITS", bits.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set (nBITS=%s) install state under the registry %s",
-                    bits.c_str(), k);
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegString(k, "nBITS", bits.c_str()),
+          oxlog::Line(-1, "Failed to set (nBITS=%s) install state under the registry %s",
+                      bits.c_str(), k))) {
     return false;
   }
-  if (registry.setRegString(k, "sPKGNAME", moduleName.c_str()) != 1) {
-    log.LogMessageV(label, -1, "Failed to set (sPKGNAME=%s) install state under the registry %s",
-                    moduleName.c_str(), k);
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegString(k, "sPKGNAME", moduleName.c_str()),
+          oxlog::Line(-1, "Failed to set (sPKGNAME=%s) install state under the registry %s",
+                      moduleName.c_str(), k))) {
     return false;
   }
   return true;
@@ -292,8 +312,9 @@ bool COXInstallClientConfigureClusterGroup::DeleteClusterGroupClientFromRegistry
     std::string groups;
     registry.getString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, &groups);
     groups = oxcluster::AppendGroupEntry(groups, group);
-    registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
-                       groups.size());
+    // As when configuring: the list never stops the removal.
+    (void)registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
+                             groups.size());
     log.LogMessageV(label, 2, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
                     groups.c_str());
   }
@@ -362,8 +383,9 @@ bool COXInstallClientConfigureClusterGroup::SetNPlatTypeRegistry() {
   if (clientPackage) type |= 4;
   if (type == 0) return true;
   const std::string key = GetClientRegKey();
-  if (registry.setRegInt(key.c_str(), "nPLATTYPE", type) != 1) {
-    log.LogMessageV(label, -1, "Failed to set nPLATTYPE under the client registry %s", key.c_str());
+  if (!oxlog::LogWrite(
+          log, label, registry.setRegInt(key.c_str(), "nPLATTYPE", type),
+          oxlog::Line(-1, "Failed to set nPLATTYPE under the client registry %s", key.c_str()))) {
     return false;
   }
   return true;

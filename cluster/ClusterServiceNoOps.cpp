@@ -87,6 +87,8 @@ void COXInstallClientConfigureClusterGroup::EnableChangeButtonForPackage(bool en
   for (const auto& product : productGUIDs) {
     const std::string key =
         std::string("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall") + "/" + product.second;
-    registry.setRegInt(key.c_str(), "NoModify", enable ? 0 : 1);
+    // Nothing calls this and nothing reads the mark back: a failed write is
+    // not reported.
+    (void)registry.setRegInt(key.c_str(), "NoModify", enable ? 0 : 1);
   }
 }

@@ -28,9 +28,11 @@ bool HasText(const ClientEntity* entity, const FieldRef& field) {
          !oxmsg::GetText(*entity, field).empty();
 }
 
+// Docking does not check its registry writes: what it was given is stored as
+// far as the registry takes it, and the reply tells only that docking ran.
 void StoreText(OXPlatformInfo& registry, const std::string& key, const char* name,
                const std::string& text) {
-  registry.setString(key.c_str(), name, text.data(), text.size());
+  (void)registry.setString(key.c_str(), name, text.data(), text.size());
 }
 
 // The management server's names and GUID; false when a name is missing.
@@ -70,10 +72,10 @@ bool StoreClientIdentity(OXSimLog& log, OXPlatformInfo& registry, ClientsComposi
   const char* physical = registry.getPhysicalMachine();
   if (physical != nullptr) {
     const std::string oldName = physical;
-    registry.renameClientName(oldName.c_str(), clientName.c_str());
+    (void)registry.renameClientName(oldName.c_str(), clientName.c_str());
   }
   const std::string hostName = oxmsg::GetText(*client, ClientEntity::hostName);
-  registry.setClientHostName(clientName.c_str(), hostName.c_str());
+  (void)registry.setClientHostName(clientName.c_str(), hostName.c_str());  // unchecked, as above
   if (HasText(client, ClientEntity::GUID)) {
     StoreText(registry, "Machines//" + clientName, "sGUID",
               oxmsg::GetText(*client, ClientEntity::GUID));
@@ -86,7 +88,7 @@ void StorePassword(OXSimLog& log, OXPlatformInfo& registry, ClientsComposition* 
   std::string password;
   if (XmlUtils::GetClientPassword(composition, password) == 0 && password.size() > 1) {
     log.LogMessage(kLabel, 0, "storing client password in registry");
-    registry.setEncryptedPasswordAsV8("Session", "pCntInfo", password.c_str());
+    (void)registry.setEncryptedPasswordAsV8("Session", "pCntInfo", password.c_str());
   }
 }
 
@@ -94,8 +96,8 @@ void StorePassword(OXSimLog& log, OXPlatformInfo& registry, ClientsComposition* 
 // daemon on, and no more prompt to register.
 void EnableDockedClient(OXPlatformInfo& registry) {
   COxNetwork::clearAntiChatterFlag();
-  registry.setNumber("Firewall", "nDISABLE_OXFWD", 0);
-  registry.setNumber("Session", "nHideRegisterMe", 1);
+  (void)registry.setNumber("Firewall", "nDISABLE_OXFWD", 0);
+  (void)registry.setNumber("Session", "nHideRegisterMe", 1);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ bool OXInstallClient::GetClientPasswordFromRegistry(std::string& password) {
 unsigned long OXInstallClient::getClientId() {
   EvDebug debug;
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  // A refused instance name fails the read below, which is reported.
+  (void)registry.setFocus(OXPI_Focus::getFocus());
 
   const char* machine = registry.getPhysicalMachine();
   if (machine == nullptr) {

@@ -97,7 +97,7 @@ bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pus
         unsigned long jobStatus = 0;
         if (registry.getNumber("UpdateFlags", "PushJobStatusCode", &jobStatus) == 1 &&
             jobStatus != 0) {
-          registry.setNumber("UpdateFlags", "PushJobStatusCode", 0);
+          (void)registry.setNumber("UpdateFlags", "PushJobStatusCode", 0);  // not checked
         }
         if (registry.delRegField("Firewall", "nIgnoreChatterFlag") == 0) {
           simLog.LogMessageV(kLabel, -1, "Failed to delete regkey [%s/%s]", "Firewall",
@@ -106,7 +106,7 @@ bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pus
           simLog.LogMessageV(kLabel, 2, "Successfully deleted regkey [%s/%s]", "Firewall",
                              "nIgnoreChatterFlag");
         }
-        registry.delRegField("Session", "nGetResponseInterval");
+        (void)registry.delRegField("Session", "nGetResponseInterval");  // not checked
       }
 
       int answerRequestId = 0;
@@ -373,7 +373,7 @@ bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pus
             const long long id = oxmsg::GetInt(package, PackageInformation::packageIdentifier);
             if (id <= 0) continue;
             const std::string key = "Installer/Subsystems/" + std::to_string(id);
-            registry.setNumber(key.c_str(), "sREG2VL", 1);
+            (void)registry.setNumber(key.c_str(), "sREG2VL", 1);  // not checked
             simLog.LogMessageV(kLabel, 2, "Updated package regkey [%s]", key.c_str());
           }
         } else {

@@ -109,7 +109,7 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
       lastResult = NeedToRegisterToDifferentVL(request, NEED_REGISTER_REREGISTER);
       if (lastResult == 0) {
         // A failed write leaves the registration state as it was; the move went out.
-        registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_REQUEST_SENT);
+        (void)registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_REQUEST_SENT);
       } else if (lastResult == 1) {
         reason = "No different VL name is provided as destination";
       } else {

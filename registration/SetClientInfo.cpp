@@ -190,8 +190,10 @@ void AfterClientRename(OXSimLog& log, OXPlatformInfo& registry, const ClientInfo
                                            update.newDisplayName.c_str());
   unsigned long renames = 0;
   registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
-  registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
-  registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+  // The rename is done; like every write of this operation these two are
+  // not checked, and the service restart picks the new name up.
+  (void)registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
+  (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
   log.LogMessage(kLabel, 0,
                  "Not enforcing immediate certificate checks and FW configuration pull. "
                  "These checks will be performed automatically after service restart");
@@ -220,12 +222,14 @@ bool RenameClient(OXSimLog& log, OXPlatformInfo& registry, const std::string& ph
 void StoreClientSettings(OXSimLog& log, OXPlatformInfo& registry, const ClientInfoUpdate& update) {
   if (!update.password.empty()) {
     log.LogMessage(kLabel, 0, "storing client password in registry");
-    registry.setEncryptedPasswordAsV8("Session", "pCntInfo", update.password.c_str());
+    (void)registry.setEncryptedPasswordAsV8("Session", "pCntInfo",
+                                            update.password.c_str());  // unchecked
   }
   if (!update.jobResults.empty()) {
     log.LogMessageV(kLabel, 0, "storing job result dir as %s", update.jobResults.c_str());
-    registry.setString("Tarvokin", "dJOBRESULTSDIR", update.jobResults.data(),
-                       update.jobResults.size());
+    // Unchecked, as every registry write of this operation.
+    (void)registry.setString("Tarvokin", "dJOBRESULTSDIR", update.jobResults.data(),
+                             update.jobResults.size());
   }
 }
 

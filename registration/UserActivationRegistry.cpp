@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/log/EvDebug.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/UserActivation.h"
 
@@ -51,11 +53,8 @@ bool UserKey(const ActivatedUserConfig& record, const char* operation, std::stri
 // under label) when the registry refuses it.
 bool SaveNumber(const char* key, const char* name, unsigned long value, const char* label) {
   OXPlatformInfo registry;
-  if (registry.setNumber(key, name, value) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, label, "%s", kSavingFailed);
-    return false;
-  }
-  return true;
+  return oxlog::LogWrite(g_evDebug, label, registry.setNumber(key, name, value),
+                         oxlog::Line(EvDebug::kErrorLevel, "%s", kSavingFailed));
 }
 
 }  // namespace
@@ -76,11 +75,9 @@ bool UserActivationClient::SaveUsers(const char* name, const std::string& value)
   g_evDebug.Log(EvDebug::kDebugLevel, "SaveUsers", "Set Registry: path:[%s] key:[%s] value:[%s]",
                 key.c_str(), name, encrypted.c_str());
   OXPlatformInfo registry;
-  if (registry.setString(key.c_str(), name, encrypted.data(), encrypted.size()) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, "SaveUsers", "%s", kSavingFailed);
-    return false;
-  }
-  return true;
+  return oxlog::LogWrite(g_evDebug, "SaveUsers",
+                         registry.setString(key.c_str(), name, encrypted.data(), encrypted.size()),
+                         oxlog::Line(EvDebug::kErrorLevel, "%s", kSavingFailed));
 }
 
 bool UserActivationClient::SaveUsers(const char* name, const int& value) {
@@ -96,23 +93,18 @@ bool UserActivationClient::SaveUsers(const char* name, const unsigned int& value
   std::string key;
   if (!UserKey(*config, "SaveUsers", key)) return false;
   OXPlatformInfo registry;
-  if (registry.setNumber(key.c_str(), name, value) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, "SaveUsers",
-                  "Error in setting refreshApp value in the registry");
-    return false;
-  }
-  return true;
+  return oxlog::LogWrite(
+      g_evDebug, "SaveUsers", registry.setNumber(key.c_str(), name, value),
+      oxlog::Line(EvDebug::kErrorLevel, "Error in setting refreshApp value in the registry"));
 }
 
 bool UserActivationClient::SaveActivationInfo(const char* name, const int& value) {
   char text[100] = {0};
   std::snprintf(text, sizeof text, "%d", value);
   OXPlatformInfo registry;
-  if (registry.setString(kAgentKey, name, text, sizeof text) == 0) {
-    g_evDebug.Log(EvDebug::kErrorLevel, "SaveActivationInfo", "%s", kSavingFailed);
-    return false;
-  }
-  return true;
+  return oxlog::LogWrite(g_evDebug, "SaveActivationInfo",
+                         registry.setString(kAgentKey, name, text, sizeof text),
+                         oxlog::Line(EvDebug::kErrorLevel, "%s", kSavingFailed));
 }
 
 bool UserActivationClient::SaveAutoActivationInfo(int value) {

@@ -1,13 +1,9 @@
 #include "platform/net/OxFwClient.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/log/OXSimLog.h"
 #include "platform/net/FirewallNameText.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/sys/DurableFile.h"
-#include "platform/sys/TextFileRead.h"
 
 const char* const OxFwClient::kNameFiles[] = {"FwConfig.txt", "FwConfigInstall.txt", "FWConfig.txt",
                                               nullptr};
@@ -41,23 +37,22 @@ bool RewriteFiles(const char* oldName, const char* newName) {
   if (folder.back() != '/') folder += '/';
 
   bool allDone = true;
-  // The same lock as the firewall file updater's: neither loses the other's change.
-  oxfile::FolderLock lock(folder);
   for (const char* const* name = OxFwClient::kNameFiles; *name != nullptr; ++name) {
     const std::string path = folder + *name;
-    std::string contents;
-    mode_t mode = 0;
     std::string why;
-    if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) {
-      if (errno == ENOENT) continue;
+    // Under the same folder lock as the firewall file updater's: neither loses
+    // the other's change.
+    const oxfile::RewriteResult result = oxfile::RewriteFile(
+        path,
+        [&](const std::string& contents) {
+          return oxfw::ReplaceNameWords(contents, oldName, newName);
+        },
+        &why);
+    if (result == oxfile::RewriteResult::kNotRead) {
       log.LogMessageV(kLabel, -1, "Failed to read firewall file [%s]: %s", path.c_str(),
                       why.c_str());
       allDone = false;
-      continue;
-    }
-    const std::string renamed = oxfw::ReplaceNameWords(contents, oldName, newName);
-    if (renamed == contents) continue;
-    if (!oxfile::ReplaceFileAtomically(path, renamed, mode, &why)) {
+    } else if (result == oxfile::RewriteResult::kNotReplaced) {
       log.LogMessageV(kLabel, -1, "Failed to update firewall file [%s]: %s", path.c_str(),
                       why.c_str());
       allDone = false;

@@ -6,8 +6,8 @@
 // ("Base"/"dBASEHOME"): "FwConfig.txt", "FwConfigInstall.txt" and
 // "FWConfig.txt" (the file the configuration updater appends to). A file
 // that does not exist is skipped. Each file that changes is replaced
-// atomically (oxfile::ReplaceFileAtomically, keeping its permission bits), so
-// the daemon never reads a half-written file.
+// atomically under the base directory's lock (oxfile::RewriteFile, keeping
+// its permission bits), so the daemon never reads a half-written file.
 //
 // Not synchronised: callers that rename serialise themselves.
 //

@@ -1,10 +1,7 @@
 // The console's properties file: which management server the console talks to.
-#include <cerrno>
-
 #include "platform/net/ConsoleProperties.h"
 #include "platform/net/OxNameChange.h"
 #include "platform/sys/DurableFile.h"
-#include "platform/sys/TextFileRead.h"
 
 namespace {
 
@@ -34,21 +31,30 @@ int OxNameChange::_updateGUIOEMPropertiesFile(const char* consoleDirectory, cons
   if (path.back() != '/') path += '/';
   path += kFileName;
 
-  std::string contents;
-  mode_t mode = 0;
   std::string why;
-  if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) {
-    errorMsg = "Failed to read " + path + ": " + why;
-    return 0;
+  bool faultSet = false;
+  const oxfile::RewriteResult result = oxfile::RewriteFile(
+      path,
+      [&](const std::string& contents) {
+        // Under test, the failure comes after the read, where a real write fails.
+        faultSet = consoleFailureSet();
+        return faultSet ? contents : oxconsole::WithServerName(contents, newHost);
+      },
+      &why);
+  switch (result) {
+    case oxfile::RewriteResult::kMissing:
+    case oxfile::RewriteResult::kNotRead:
+      errorMsg = "Failed to read " + path + ": " + why;
+      return 0;
+    case oxfile::RewriteResult::kNotReplaced:
+      errorMsg = "Failed to update " + path + ": " + why;
+      return 0;
+    case oxfile::RewriteResult::kReplaced:
+    case oxfile::RewriteResult::kUnchanged:
+      break;
   }
-  // Under test, the failure comes after the read, where a real write fails.
-  if (consoleFailureSet()) {
+  if (faultSet) {
     errorMsg = "Failed to update " + path + " (fault set for testing)";
-    return 0;
-  }
-  if (!oxfile::ReplaceFileAtomically(path, oxconsole::WithServerName(contents, newHost), mode,
-                                     &why)) {
-    errorMsg = "Failed to update " + path + ": " + why;
     return 0;
   }
   return 1;

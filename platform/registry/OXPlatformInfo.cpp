@@ -37,9 +37,11 @@ std::string BufferText(const char* text, size_t length) {
 
 }  // namespace
 
-OXPlatformInfo::OXPlatformInfo() { setFocus(nullptr); }
+// A constructor has no result: a refused instance name leaves the object
+// unusable, and every later call reports EINVAL.
+OXPlatformInfo::OXPlatformInfo() { (void)setFocus(nullptr); }
 
-OXPlatformInfo::OXPlatformInfo(const char* name) { setFocus(name); }
+OXPlatformInfo::OXPlatformInfo(const char* name) { (void)setFocus(name); }
 
 int OXPlatformInfo::setFocus(const char* name) {
   if (name == nullptr || name[0] == '\0') name = OXPI_Focus::getFocus();

@@ -45,7 +45,7 @@ class OX_API OXPlatformInfo {
   // "Instance001"). 0 when the name cannot be an instance name (empty after
   // defaulting, holds "/", starts with "."); the object is then unusable and
   // every call fails with EINVAL.
-  int setFocus(const char* instance);
+  [[nodiscard]] int setFocus(const char* instance);
   const char* getInstanceName() const { return instance.c_str(); }
 
   // ---- Reading. A miss returns 0 and leaves the output as it was.
@@ -76,26 +76,28 @@ class OX_API OXPlatformInfo {
   // text that ends in NUL padding is a terminated text in a fixed buffer
   // ("2" in a zeroed 100-byte buffer with length 100): the padding is not
   // stored, so the value reads back as "2". The same holds for setDirectory.
-  int setString(const char* key, const char* name, const char* text, size_t length);
-  int setNumber(const char* key, const char* name, unsigned long value);
-  int setRegInt(const char* key, const char* name, int value);
-  int setRegString(const char* key, const char* name, const char* text);
-  int setDirectory(const char* key, const char* name, const char* text, size_t length);
-  int setLongLong(const char* key, const char* name, long long value);
+  [[nodiscard]] int setString(const char* key, const char* name, const char* text, size_t length);
+  [[nodiscard]] int setNumber(const char* key, const char* name, unsigned long value);
+  [[nodiscard]] int setRegInt(const char* key, const char* name, int value);
+  [[nodiscard]] int setRegString(const char* key, const char* name, const char* text);
+  [[nodiscard]] int setDirectory(const char* key, const char* name, const char* text,
+                                 size_t length);
+  [[nodiscard]] int setLongLong(const char* key, const char* name, long long value);
   // Stores the password object's enciphered (V8) text.
-  int setPassword(const char* key, const char* name, const OXPassword& password);
+  [[nodiscard]] int setPassword(const char* key, const char* name, const OXPassword& password);
   // Stores an already enciphered text as V8 (a V3 text is converted first).
-  int setEncryptedPasswordAsV8(const char* key, const char* name, const char* encrypted);
+  [[nodiscard]] int setEncryptedPasswordAsV8(const char* key, const char* name,
+                                             const char* encrypted);
 
   // Removes one value; 0 when it does not exist (ENOENT) or on failure.
-  int delRegField(const char* key, const char* name);
+  [[nodiscard]] int delRegField(const char* key, const char* name);
   // Removes a key with its values and sub-keys. After false, getRegError()
   // is -2 when the key does not exist, -1 for any other failure.
-  bool delRegKey(const char* key);
+  [[nodiscard]] bool delRegKey(const char* key);
   int getRegError() const { return regError; }
   // Removes every key and value of the instance; non-zero when the instance
   // is empty afterwards (also when it had nothing).
-  int deletePlatformInfo();
+  [[nodiscard]] int deletePlatformInfo();
 
   // ---- Derived data (layout: docs/registry.md).
   // This node's client name (""/"sPhysicalNodeName"); null when unset or
@@ -113,7 +115,7 @@ class OX_API OXPlatformInfo {
   // (output untouched).
   int getClientGUID(const char* client, std::string& guid);
   int getClientHostName(const char* client, std::string& hostName);
-  int setClientHostName(const char* client, const char* hostName);
+  [[nodiscard]] int setClientHostName(const char* client, const char* hostName);
   // The client names of the instance (sub-keys of "Machines"), sorted; empty
   // when there are none or on failure.
   std::vector<std::string> getClientList();
@@ -129,7 +131,7 @@ class OX_API OXPlatformInfo {
   // updates ""/"sPhysicalNodeName" when it held the old name (ignoring
   // case). 0 when nothing had the old name, when the new name is taken, or
   // on failure; nothing is changed then.
-  int renameClientName(const char* oldName, const char* newName);
+  [[nodiscard]] int renameClientName(const char* oldName, const char* newName);
 
   // Code (errno value; EBADMSG for a damaged file) and text of the last
   // failure; 0 and "" before the first. An int, since callers log it with

@@ -14,10 +14,12 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
 #include "platform/sys/OxExport.h"
+#include "platform/sys/TextFileRead.h"
 
 namespace oxfile {
 
@@ -63,6 +65,39 @@ class OX_API FolderLock {
  private:
   int fd_;
 };
+
+// What RewriteFile came to.
+enum class RewriteResult {
+  kReplaced,     // the file now holds the changed contents
+  kUnchanged,    // the change gave the contents back as they were: nothing written
+  kMissing,      // there is no such file: nothing written
+  kNotRead,      // the file could not be read (see ReadFileForRewrite)
+  kNotReplaced,  // the changed contents could not be written; the old file is whole
+};
+
+// Reads the file at path whole (ReadFileForRewrite), hands its contents to
+// change, a callable std::string(const std::string&), and replaces the file
+// with what change gives back (ReplaceFileAtomically, keeping the file's
+// permission bits), all under the FolderLock of the file's folder, so two
+// rewriters of files in one folder never lose each other's change. The caller
+// must not hold that lock itself. why, when given, says what failed.
+// Header-only so that both libraries use it without a new export.
+template <typename Change>
+[[nodiscard]] RewriteResult RewriteFile(const std::string& path, Change&& change,
+                                        std::string* why = nullptr) {
+  const std::string::size_type slash = path.rfind('/');
+  const FolderLock lock(slash == std::string::npos ? std::string(".")
+                                                   : path.substr(0, slash == 0 ? 1 : slash));
+  std::string contents;
+  mode_t mode = 0;
+  if (!ReadFileForRewrite(path, &contents, &mode, why)) {
+    return errno == ENOENT ? RewriteResult::kMissing : RewriteResult::kNotRead;
+  }
+  const std::string changed = change(static_cast<const std::string&>(contents));
+  if (changed == contents) return RewriteResult::kUnchanged;
+  return ReplaceFileAtomically(path, changed, mode, why) ? RewriteResult::kReplaced
+                                                         : RewriteResult::kNotReplaced;
+}
 
 namespace testing {
 // The system calls a durable write makes, replaceable so tests can make each

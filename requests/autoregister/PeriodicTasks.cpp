@@ -130,7 +130,8 @@ TickPlan PlanForUnregisteredClient(OXSimLog& log, OXPlatformInfo& registry, int 
 int SendInstallRequest(OXSimLog& log, OXPlatformInfo& registry, long long autoRegister,
                        int attempts, bool pendingWork, int interval, int& sentAttempts) {
   if (attempts == 0 && pendingWork) {
-    registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
+    // The reset is logged either way; the send below does not depend on it.
+    (void)registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
     log.LogMessage(kInstallLabel, 2, "Reset regkey [UpdateFlags/bNeedUpdate]");
   }
   SendAsyncRequestToVL(autoRegister, false);
@@ -149,7 +150,9 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   OXSimLog log(oxlog::kLogModule);
   log.InitializeLogger();
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  // An instance name the registry refuses leaves every read below missing,
+  // which the tick treats as nothing pending.
+  (void)registry.setFocus(OXPI_Focus::getFocus());
   unsigned long state = 0;
   registry.getNumber("Session", "nAutoRegister", &state);
   const long long autoRegister = static_cast<long long>(state);

@@ -13,6 +13,7 @@
 #include "message/OxCast.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/OxClock.h"
@@ -143,12 +144,11 @@ void Finish(DriverRun& run) {
   if (run.result == 0) {
     if (run.onVelmor) {
       OXPlatformInfo registry;
-      if (registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_NONE) != 0) {
-        run.log.LogMessage(kLabel, 2, "Successfully turned off nAutoRegister");
-      } else {
-        run.log.LogMessageV(kLabel, -1, "Failed to turn off nAutoRegister: [%d] %s",
-                            registry.getLastError(), registry.getLastErrorMsg());
-      }
+      const int stored = registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_NONE);
+      oxlog::LogWrite(run.log, kLabel, stored,
+                      oxlog::Line(-1, "Failed to turn off nAutoRegister: [%d] %s",
+                                  registry.getLastError(), registry.getLastErrorMsg()),
+                      oxlog::Line(2, "Successfully turned off nAutoRegister"));
     } else {
       run.log.LogMessage(kLabel, 0,
                          run.async > 0 ? "Successfully submitted async request"

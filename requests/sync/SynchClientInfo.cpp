@@ -213,9 +213,10 @@ int Synchronise(bool overwrite) {
     log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
     return -1;
   }
-  registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
+  // An unstored report is only sent again by the next call.
+  (void)registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
   if (glibc.changed) {
-    registry.setString("Base", "sOS_VER_DETAIL", glibc.version.c_str(), glibc.version.size());
+    (void)registry.setString("Base", "sOS_VER_DETAIL", glibc.version.c_str(), glibc.version.size());
   }
   log.LogMessage(kLabel, 0, "Processed request to synchronize local client information");
   return 0;

@@ -129,7 +129,8 @@ int Synchronise() {
   } else if (!onVelmor) {
     if (computed == 0) computed = PackageSum(registry);
     const std::string text = std::to_string(static_cast<unsigned long>(computed));
-    registry.setString(kSumKey, kSumName, text.c_str(), text.size());
+    // An unstored fingerprint only makes the next call send again.
+    (void)registry.setString(kSumKey, kSumName, text.c_str(), text.size());
   }
   log.LogMessage(kLabel, 0, "Processed request to synchronize package information");
   return 0;

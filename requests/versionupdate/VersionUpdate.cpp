@@ -9,6 +9,7 @@
 #include "message/MessagePtr.h"
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/AutoRegisterState.h"
 #include "registration/OXInstallClient.h"
@@ -61,11 +62,9 @@ void MoveAutoRegisterState(OXSimLog& log, OXPlatformInfo& registry) {
     return;
   }
   const int next = AUTO_REGISTER_REQUEST_SENT;
-  if (registry.setRegInt(kSessionKey, kAutoRegisterValue, next) != 0) {
-    log.LogMessageV(kSendLabel, 2, "Successfully updated nAutoRegister flag to [%d]", next);
-  } else {
-    log.LogMessageV(kSendLabel, -1, "Failed to update nAutoRegister flag to [%d]", next);
-  }
+  oxlog::LogWrite(log, kSendLabel, registry.setRegInt(kSessionKey, kAutoRegisterValue, next),
+                  oxlog::Line(-1, "Failed to update nAutoRegister flag to [%d]", next),
+                  oxlog::Line(2, "Successfully updated nAutoRegister flag to [%d]", next));
 }
 
 bool SendUpdate(bool async, const char* instance) {
@@ -133,11 +132,9 @@ bool Synchronise(const char* instance) {
   }
   const bool sent = SendUpdateVersionToVL(false, nullptr);
   if (sent) {
-    if (registry.setNumber(kUpdateFlagsKey, kSendStatusValue, 0) != 0) {
-      log.LogMessage(kSynchLabel, 2, "Successfully reset send-update-status registry info");
-    } else {
-      log.LogMessage(kSynchLabel, -1, "Failed to reset send-update-status registry info");
-    }
+    oxlog::LogWrite(log, kSynchLabel, registry.setNumber(kUpdateFlagsKey, kSendStatusValue, 0),
+                    oxlog::Line(-1, "Failed to reset send-update-status registry info"),
+                    oxlog::Line(2, "Successfully reset send-update-status registry info"));
   }
   return sent;
 }

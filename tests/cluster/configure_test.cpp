@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -369,6 +370,32 @@ TEST_F(ClusterConfigureTest, ForcedSyncWipesTheClientBeforeConfiguring) {
   EXPECT_EQ(Value("Machines/sqlgrp", "sSTALE"), "");
   EXPECT_FALSE(KeyExists("Installer/Machines/sqlgrp/Subsystems/1101"));
   EXPECT_EQ(Value("Machines/sqlgrp", "sHOSTNAME"), "sqlvip.site.local");
+}
+
+TEST_F(ClusterConfigureTest, AKeyThatCannotBeWrittenStopsTheConfigurationWithItsLine) {
+  const struct {
+    const char* key;  // made a file, so no value can be written below it
+    const char* line;
+  } cases[] = {
+      {"Machines/sqlgrp", "Failed to set sHOSTNAME under the client registry "},
+      {"Installer/Machines/sqlgrp", "Failed to set (sPKGINFO="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TearDown();
+    SetUp();
+    const std::string blocked = root + "/" + kInstance + "/" + c.key;
+    SetText(c.key, "sMadeTheFolders", "1");
+    std::filesystem::remove_all(blocked);
+    ASSERT_TRUE(oxtest::WriteFile(blocked, "not a key"));
+    ClusterRequest spec;
+    spec.jobResults = workDir + "/jobs";
+    MessagePtr answer;
+    EXPECT_FALSE(Run(spec, &answer));
+    ASSERT_TRUE(answer != nullptr);
+    EXPECT_EQ(TopErrorCode(*answer), oxcodes::kClusterRegistryWriteFailed);
+    EXPECT_NE(InstallLog().find(c.line), std::string::npos) << InstallLog();
+  }
 }
 
 TEST_F(ClusterConfigureTest, ServiceOnlyRequestAddsTheResourceAndWritesNothingElse) {

@@ -91,7 +91,7 @@ TEST_F(ClearTextMemoryTest, FreshInstallsLeaveNoCopyOfAPassword) {
   } cases[] = {{4, kSecret, nullptr}, {1, "net", kSecret}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    OXPlatformInfo(kInstance).deletePlatformInfo();
+    ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
     FreedMemoryWatch watch(kSecret);
     ASSERT_EQ(SimPIDUpdate(config.c_str(), c.kind, 0, "1.0", "1.0", home.c_str(), logs.c_str(),
                            nullptr, "alpha", "alpha", c.networkPassword, "velmor", "sqluser",

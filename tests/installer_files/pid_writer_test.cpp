@@ -344,7 +344,7 @@ TEST_F(PIDWriterTest, ArgumentChecksRefuseBeforeTheFileIsTouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OXPlatformInfo(kInstance).deletePlatformInfo();
+    ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
     if (c.installed != 0) Installed(c.installed);
     Call call = Fresh();
     c.change(call);
@@ -368,7 +368,7 @@ TEST_F(PIDWriterTest, InstalledKindInTheBlockingStateRefusesAnotherKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    OXPlatformInfo(kInstance).deletePlatformInfo();
+    ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
     Installed(c.installed);
     SetNumber(c.key, "nINSTALL", 3);
     EXPECT_EQ(Run(Fresh(c.requested)), c.code);
@@ -385,7 +385,7 @@ TEST_F(PIDWriterTest, NewTypeAndNewnessFollowTheInstalledKinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.installed);
-    OXPlatformInfo(kInstance).deletePlatformInfo();
+    ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
     Installed(c.installed);
     ASSERT_EQ(Run(Fresh(4)), 0);
     EXPECT_TRUE(HasRecord(c.plattype));
@@ -418,7 +418,7 @@ TEST_F(PIDWriterTest, NewPasswordGoesWhereThePasswordRuleSays) {
   EXPECT_EQ(ClearPassword("MediaAgent", "pVLNETPWD"), kNetworkPassword);
 
   // A client without one: the instance's password right after the version.
-  OXPlatformInfo(kInstance).deletePlatformInfo();
+  ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
   Installed(4);
   call = Fresh(4);
   call.changeNetPassword = 1;
@@ -453,7 +453,7 @@ TEST_F(PIDWriterTest, ManagementServerDatabaseRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    OXPlatformInfo(kInstance).deletePlatformInfo();
+    ASSERT_NE(0, OXPlatformInfo(kInstance).deletePlatformInfo());
     Call call = Fresh(1);
     call.localHostName = c.host;
     call.sqlUserName = c.user.c_str();

@@ -179,7 +179,7 @@ class InterfaceCallsTest : public ::testing::Test {
 
 TEST_F(InterfaceCallsTest, RegistryReadsAsCallersWriteThem) {
   OXPlatformInfo registry;
-  registry.setFocus(OXPI_Focus::getFocus());
+  ASSERT_NE(0, registry.setFocus(OXPI_Focus::getFocus()));
 
   // Unset values: presets stay, the physical machine is null.
   EXPECT_EQ(nullptr, registry.getPhysicalMachine());

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -55,7 +56,11 @@ class RegistrationFixture : public ::testing::Test {
     ASSERT_NE(registry.setNumber(key, name, value), 0) << key << "/" << name;
   }
   void Delete(const char* key, const char* name) const {
-    OXPlatformInfo(kInstance).delRegField(key, name);
+    OXPlatformInfo registry(kInstance);
+    // A value that was never there is as good as deleted.
+    if (registry.delRegField(key, name) == 0) {
+      ASSERT_EQ(ENOENT, registry.getLastError()) << key << "/" << name;
+    }
   }
   std::string GetText(const char* key, const char* name) const {
     OXPlatformInfo registry(kInstance);

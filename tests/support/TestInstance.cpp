@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/net/SessionSettings.h"
@@ -115,7 +116,11 @@ unsigned long TestInstance::GetNumber(const std::string& key, const std::string&
 }
 
 void TestInstance::Delete(const std::string& key, const std::string& name) const {
-  OXPlatformInfo(instance.c_str()).delRegField(key.c_str(), name.c_str());
+  OXPlatformInfo registry(instance.c_str());
+  // A value that was never there is as good as deleted.
+  if (registry.delRegField(key.c_str(), name.c_str()) == 0) {
+    EXPECT_EQ(ENOENT, registry.getLastError()) << key << "/" << name;
+  }
 }
 
 std::string TestInstance::InstallLog() const { return ReadFile(logDir + "/OxInstallClient.log"); }

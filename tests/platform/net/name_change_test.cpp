@@ -207,7 +207,7 @@ TEST_F(NameChangeTest, FirewallClientRewritesEveryFileThatHoldsTheName) {
 }
 
 TEST_F(NameChangeTest, FirewallClientWithoutBaseDirectoryChangesNothing) {
-  OXPlatformInfo().delRegField("Base", "dBASEHOME");
+  ASSERT_NE(0, OXPlatformInfo().delRegField("Base", "dBASEHOME"));
   EXPECT_FALSE(OxFwClient::changeClientNameInFiles("alpha", "beta"));
 }
 

@@ -43,7 +43,7 @@ TEST_F(PlatformInfoTest, InstanceViews) {
   EXPECT_EQ(4UL, base.getPlatformType());
   EXPECT_EQ(0, base.isPlatformTypeVL());
   EXPECT_STREQ("11.0(BUILD80)", base.getVersion());
-  OXPlatformInfo("Instance001").setNumber("Base", "nPLATTYPE", 5);
+  ASSERT_NE(0, OXPlatformInfo("Instance001").setNumber("Base", "nPLATTYPE", 5));
   EXPECT_NE(0, base.isPlatformTypeVL());
   // The focus moves the view to another instance.
   EXPECT_EQ(1, base.setFocus("Instance002"));

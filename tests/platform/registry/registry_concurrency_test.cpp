@@ -81,8 +81,9 @@ TEST_F(ConcurrencyTest, KilledWritersLeaveOldOrNewValues) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       OXPlatformInfo reg;
-      for (const std::string& n : names)
-        reg.setString("Oxd", n.c_str(), fresh.data(), fresh.size());
+      for (const std::string& n : names) {
+        if (reg.setString("Oxd", n.c_str(), fresh.data(), fresh.size()) == 0) ::_exit(1);
+      }
       ::_exit(0);
     }
     ::usleep(static_cast<useconds_t>(delay(random)));
@@ -90,6 +91,10 @@ TEST_F(ConcurrencyTest, KilledWritersLeaveOldOrNewValues) {
     int status = 0;
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     if (WIFSIGNALED(status)) ++interrupted;
+    // A writer that ran to its end stored every value.
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(0, WEXITSTATUS(status)) << "iteration " << it;
+    }
 
     OXPlatformInfo reg;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -96,7 +96,7 @@ TEST_F(UXServiceTest, RunningIsToldByPidFileOrStatusCommand) {
       ASSERT_TRUE(WriteFile(pidFile, c.pidFileContents));
     }
     OXPlatformInfo registry(kInstance);
-    registry.delRegKey("Services/svc");
+    (void)registry.delRegKey("Services/svc");  // absent before the first case
     if (c.usePidFile) SetText("Services/svc", "dPidFile", pidFile);
     if (!c.statusCommand.empty()) SetText("Services/svc", "sStatusCommand", c.statusCommand);
     EXPECT_EQ(c.running, UXService("svc", kInstance).isRunning());

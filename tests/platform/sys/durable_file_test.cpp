@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ std::vector<std::string> Entries(const std::string& folder) {
   }
   closedir(dir);
   return names;
+}
+
+bool TryLock(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return locked;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -128,6 +136,79 @@ TEST_F(DurableFileTest, LeftoverCleanupRemovesOnlyOwnTemporaries) {
   EXPECT_EQ(2u, Entries(folder_).size());
 }
 
+// Upper-cases a text: the change the rewrite cases make.
+std::string Upper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+TEST_F(DurableFileTest, RewriteFileReplacesOnlyAChangedFileThatItCouldRead) {
+  const std::string path = folder_ + "/names.txt";
+  const struct {
+    const char* what;
+    bool file;     // a file is there (else path is a folder, or nothing)
+    bool folder;   // path is a folder
+    bool upper;    // the change upper-cases, else gives the text back
+    Step failing;  // the step that fails when injected
+    bool inject;
+    oxfile::RewriteResult result;
+    const char* after;  // the file's contents afterwards
+  } cases[] = {
+      {"changed", true, false, true, Step::kWrite, false, oxfile::RewriteResult::kReplaced,
+       "ALPHA BETA"},
+      // Every write fails: an unchanged text must not be written at all.
+      {"unchanged", true, false, false, Step::kWrite, true, oxfile::RewriteResult::kUnchanged,
+       "alpha beta"},
+      {"missing", false, false, true, Step::kWrite, false, oxfile::RewriteResult::kMissing,
+       nullptr},
+      {"a folder", false, true, true, Step::kWrite, false, oxfile::RewriteResult::kNotRead,
+       nullptr},
+      {"rename fails", true, false, true, Step::kRename, true, oxfile::RewriteResult::kNotReplaced,
+       "alpha beta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rmdir(path.c_str());
+    unlink(path.c_str());
+    if (c.file) {
+      ASSERT_TRUE(oxtest::WriteFile(path, "alpha beta", 0640));
+    }
+    if (c.folder) {
+      ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+    }
+    g_step = c.failing;
+    if (c.inject) oxfile::testing::SetCalls(&kInjected);
+    int calls = 0;
+    std::string why;
+    const oxfile::RewriteResult result = oxfile::RewriteFile(
+        path,
+        [&](const std::string& text) {
+          ++calls;
+          // The change runs under the folder's lock.
+          EXPECT_FALSE(TryLock(folder_));
+          return c.upper ? Upper(text) : text;
+        },
+        &why);
+    oxfile::testing::SetCalls(nullptr);
+    EXPECT_EQ(c.result, result) << why;
+    EXPECT_EQ(c.file ? 1 : 0, calls);
+    if (c.after != nullptr) {
+      EXPECT_EQ(c.after, oxtest::ReadFile(path));
+      EXPECT_EQ(0640u, ModeOf(path));
+    }
+    if (result == oxfile::RewriteResult::kNotRead ||
+        result == oxfile::RewriteResult::kNotReplaced) {
+      EXPECT_FALSE(why.empty());
+    }
+    if (!c.folder) {
+      EXPECT_EQ(c.file ? std::vector<std::string>{"names.txt"} : std::vector<std::string>{},
+                Entries(folder_));
+    }
+  }
+  EXPECT_TRUE(TryLock(folder_)) << "the lock is released after the rewrite";
+}
+
 TEST_F(DurableFileTest, WriteFullyRetriesShortWrites) {
   g_step = Step::kShortWrites;
   oxfile::testing::SetCalls(&kInjected);
@@ -143,13 +224,6 @@ TEST_F(DurableFileTest, WriteFullyRetriesShortWrites) {
 }  // namespace
 
 namespace {
-
-bool TryLock(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return locked;
-}
 
 TEST(FolderLockTest, HeldWhileTheObjectLivesAndReleasedAfter) {
   std::string folder = oxtest::MakeTempDir("folderlock");

@@ -35,7 +35,7 @@ class PullInstallTest : public TransportTestInstance {
 
   static void Installed(const std::vector<int>& ids) {
     OXPlatformInfo registry;
-    registry.delRegKey("Installer/Subsystems");
+    (void)registry.delRegKey("Installer/Subsystems");  // absent the first time
     for (int id : ids) {
       std::string key = "Installer/Subsystems/" + std::to_string(id);
       ASSERT_NE(0, registry.setRegInt(key.c_str(), "nINSTALL", 1));
@@ -175,7 +175,7 @@ TEST_F(PullInstallTest, ConditionsDecideWhetherTheRequestGoes) {
     Installed(c.installed);
     SetPlatformType(c.platformType);
     OXPlatformInfo registry;
-    registry.delRegField("~Session", "nRebootRequiredType");
+    (void)registry.delRegField("~Session", "nRebootRequiredType");  // absent in some cases
     if (c.reboot >= 0) SetRegistryNumber("Session", "nRebootRequiredType", c.reboot);
     velmor->SetJobRequestsAccepted(c.accepted, "not now");
     size_t before = velmor->JobRequests().size();
@@ -245,7 +245,7 @@ TEST_F(PullInstallTest, ShortcutsInstallOnThePhysicalClient) {
   EXPECT_NE(std::string::npos, sent[1].find("1301"));
 
   OXPlatformInfo registry;
-  registry.delRegField("", "sPhysicalNodeName");
+  ASSERT_NE(0, registry.delRegField("", "sPhysicalNodeName"));
   exitCode = 0;
   EXPECT_FALSE(client.CheckAndInstallVSA(exitCode));
   EXPECT_EQ(2, exitCode);

@@ -35,7 +35,7 @@ TEST_F(LocalQueriesTest, OsIdOfThePhysicalClient) {
   EXPECT_TRUE(Logged("Client [client1]: OS ID = [1234]. iRet = [0]"));
 
   OXPlatformInfo registry;
-  registry.delRegField("", "sPhysicalNodeName");
+  ASSERT_NE(0, registry.delRegField("", "sPhysicalNodeName"));
   osId = -3;
   EXPECT_EQ(-1, GetOSID(&osId));
   EXPECT_EQ(-3, osId);
@@ -65,7 +65,7 @@ TEST_F(LocalQueriesTest, JobResultsDirectoryAndItsAccountStepByStep) {
     SCOPED_TRACE(c.name);
     ClearLog();
     OXPlatformInfo registry;
-    registry.delRegKey("Machines/other");
+    (void)registry.delRegKey("Machines/other");  // absent before the first case
     SetRegistryNumber("Machines/other", "nCLIENTID", 42);
     if (c.directory) SetRegistryString("Machines/other", "dJOBRESULTSDIR", c.directory);
     if (c.user) SetRegistryString("Machines/other", "sJOBRESULTSDIRUSER", c.user);

@@ -63,7 +63,7 @@ TEST_F(QueryChannelTest, BuilderTakesNamesFromFocusArgumentsOrNeither) {
     OXPI_Focus::setFocus(c.focus ? "Instance001" : "");
     if (!c.registryVelmor) {
       OXPlatformInfo registry;
-      registry.delRegField("Velmor", "sVLHOSTNAME");
+      (void)registry.delRegField("Velmor", "sVLHOSTNAME");  // gone after the first such case
     }
     QueryPtr query = Build(SIM_QUERY_VL_RELEASE_VERSION, c.velmorName, c.clientName, c.hostName, 0);
     OXPI_Focus::setFocus("Instance001");

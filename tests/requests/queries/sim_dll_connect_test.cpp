@@ -108,7 +108,7 @@ TEST_F(SimDLLConnectTest, PlatformObjectsNameTheVelmor) {
   EXPECT_EQ(1u, LastAttach().authMethod);
 
   OXPlatformInfo registry;
-  registry.delRegField("Velmor", "sVLHOSTNAME");
+  ASSERT_NE(0, registry.delRegField("Velmor", "sVLHOSTNAME"));
   OXPI_PlatformBase nameless(4);
   EXPECT_FALSE(connection.dllConnect(&nameless));
   EXPECT_EQ(nameless.getLastError(), connection.lastError);

@@ -33,8 +33,8 @@ class ClusterOperationsTest : public ReceiverHarness {
     SeedClusterNode(installDir);
     // The harness's Velmor is not a registered one: the requests name it.
     OXPlatformInfo registry;
-    registry.delRegField("Velmor", "sVLHOSTNAME");
-    registry.delRegField("Velmor", "sVLCLIENTNAME");
+    ASSERT_NE(0, registry.delRegField("Velmor", "sVLHOSTNAME"));
+    ASSERT_NE(0, registry.delRegField("Velmor", "sVLCLIENTNAME"));
     MakeVeritasNode(home);
   }
 

@@ -74,7 +74,7 @@ TEST_F(ClientSynchronisationTest, PackagesAreSentOnlyWhenTheirFingerprintChanged
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OXPlatformInfo registry;
-    registry.delRegField("Installer/Subsystems", "nPackageSum");
+    (void)registry.delRegField("Installer/Subsystems", "nPackageSum");  // absent in some cases
     if (!c.stored.empty()) SetRegistryString("Installer/Subsystems", "nPackageSum", c.stored);
     reply = c.answer;
     const std::size_t before = velmor->Requests().size();

@@ -145,7 +145,7 @@ TEST_F(VersionUpdateTest, APushJobMarksEveryCompositionWithItsStatus) {
   };
   for (const Case& c : {Case{"0", 0x44000072}, Case{nullptr, 0x44000072}, Case{"4660", 0x1234}}) {
     OXPlatformInfo registry;
-    registry.delRegField("UpdateFlags", "PushJobStatusCode");
+    (void)registry.delRegField("UpdateFlags", "PushJobStatusCode");  // absent in some cases
     if (c.status != nullptr) SetRegistryString("UpdateFlags", "PushJobStatusCode", c.status);
     ASSERT_TRUE(SendUpdateVersionToVL(false, nullptr));
   }
@@ -166,7 +166,7 @@ TEST_F(VersionUpdateTest, APushJobMarksEveryCompositionWithItsStatus) {
 TEST_F(VersionUpdateTest, ADescriptionThatCannotBeBuiltSendsNothing) {
   ASSERT_TRUE(StartAnswering(kGoodAnswer));
   OXPlatformInfo registry;
-  registry.delRegField("Base", "sVERSION");
+  ASSERT_NE(0, registry.delRegField("Base", "sVERSION"));
   EXPECT_FALSE(SendUpdateVersionToVL(true, nullptr));
   EXPECT_TRUE(velmor->Requests().empty());
   EXPECT_TRUE(
@@ -219,7 +219,7 @@ TEST_F(VersionUpdateTest, TheConfigurationXmlIsTheDescriptionAsARequest) {
   EXPECT_FALSE(Logged(xml.substr(0, 60))) << "the XML is not logged";
 
   OXPlatformInfo registry;
-  registry.delRegField("Base", "sVERSION");
+  ASSERT_NE(0, registry.delRegField("Base", "sVERSION"));
   std::string none = "untouched";
   EXPECT_FALSE(GetClientConfigXMLByRegistry(none));
 }
