@@ -8,7 +8,7 @@
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "message/CatalogueCodes.h"
 #include "message/LogModule.h"
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/SystemUtils.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
@@ -150,7 +150,7 @@ COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup(Cli
 COXInstallClientConfigureClusterGroup::~COXInstallClientConfigureClusterGroup() {
   // The dispatcher builds a configurator for every request it handles; the
   // answer of one whose answer nobody took would otherwise be lost.
-  if (!responseTaken && response != nullptr) FreeMessageObject(response);
+  const oxmsg::MessagePtr untaken(responseTaken ? nullptr : response);
 }
 
 ClientSetup*& COXInstallClientConfigureClusterGroup::GetResponseMessage() {
