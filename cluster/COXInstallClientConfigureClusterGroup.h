@@ -22,7 +22,7 @@
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/OxExport.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 
 // The bit of ClientSetup.requestFlags that asks for the cluster plug-in step
 // alone.

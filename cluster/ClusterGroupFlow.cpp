@@ -9,7 +9,6 @@
 #include "message/CatalogueCodes.h"
 #include "message/LogModule.h"
 #include "message/MessagePtr.h"
-#include "message/SystemUtils.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
@@ -19,6 +18,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/FXString.h"
+#include "utilities/SystemUtils.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

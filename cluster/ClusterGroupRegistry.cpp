@@ -6,10 +6,10 @@
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "cluster/ClusterRequestPaths.h"
 #include "cluster/DeconfiguredGroupList.h"
-#include "message/DirectoryUtils.h"
 #include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "utilities/DirectoryUtils.h"
 
 using OXInstallManager::ClientsComposition;
 

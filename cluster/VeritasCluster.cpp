@@ -67,7 +67,15 @@ bool COXInstallClientConfigureClusterGroup::CheckAndInitializeVeritasClusterServ
   for (const std::string& line : oxcluster::NonEmptyLines(run.output)) {
     log.LogMessageV(label, 0, "Veritas Cluster Service Group = [%s]", line.c_str());
     std::pair<std::string, std::string> group;
-    if (oxcluster::ParseServiceGroupLine(line, group)) serviceGroups.push_back(group);
+    if (!oxcluster::ParseServiceGroupLine(line, group)) continue;
+    // The de-configured list separates its entries with ",": such a name
+    // would come back from it as several groups.
+    if (group.first.find(',') != std::string::npos) {
+      log.LogMessageV(label, -1, "Service group name [%s] holds \",\": the group is not used",
+                      group.first.c_str());
+      continue;
+    }
+    serviceGroups.push_back(group);
   }
   return !serviceGroups.empty();
 }

@@ -37,8 +37,8 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/OxPeriodicTaskStatus.h"
-#include "registration/OXInstallClient.h"
-#include "registration/RegistrationState.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/autoregister/AutoRegistration.h"
 
 namespace {

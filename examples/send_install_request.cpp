@@ -32,7 +32,7 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPI_Focus.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 #include "requests/transport/ClientSetupTransport.h"
 
 namespace {

@@ -145,29 +145,40 @@ LineKind ParseLine(const std::string& whole, Record* record) {
 
 unsigned long ReadRecords(std::FILE* file,
                           const std::function<unsigned long(const Record&)>& store) {
-  // A line is read whole however long it is: a long value is never split
-  // into pieces that would be judged as lines of their own.
+  // A line is read whole up to its bound: a long value is never split into
+  // pieces that would be judged as lines of their own.
   std::string line;
   line.reserve(1024);
   Record record;
   record.value.reserve(1024);
   unsigned long result = 0;
+  size_t fileBytes = 0;
   bool atEnd = false;
   while (!atEnd && result == 0) {
     line.clear();
     int c = 0;
-    while ((c = std::getc(file)) != EOF && c != '\n') Append(line, static_cast<char>(c));
+    while ((c = std::getc(file)) != EOF && ++fileBytes <= kMaxFileBytes && c != '\n' &&
+           line.size() < kMaxLineBytes) {
+      Append(line, static_cast<char>(c));
+    }
     atEnd = c == EOF;
-    if (atEnd && line.empty()) break;
-    switch (ParseLine(line, &record)) {
-      case LineKind::kIgnored:
-        break;
-      case LineKind::kMalformed:
-        result = static_cast<unsigned long>(oxcodes::PID_ERROR_BAD_RECORD);
-        break;
-      case LineKind::kRecord:
-        result = store(record);
-        break;
+    if (fileBytes > kMaxFileBytes) {
+      result = static_cast<unsigned long>(oxcodes::PID_ERROR_FILE_NOT_READABLE);
+    } else if (!atEnd && c != '\n') {  // the line goes on past its bound
+      result = static_cast<unsigned long>(oxcodes::PID_ERROR_BAD_RECORD);
+    } else if (atEnd && line.empty()) {
+      break;
+    } else {
+      switch (ParseLine(line, &record)) {
+        case LineKind::kIgnored:
+          break;
+        case LineKind::kMalformed:
+          result = static_cast<unsigned long>(oxcodes::PID_ERROR_BAD_RECORD);
+          break;
+        case LineKind::kRecord:
+          result = store(record);
+          break;
+      }
     }
     WipeText(line);
   }

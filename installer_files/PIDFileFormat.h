@@ -14,6 +14,7 @@
 // and skipped. Format details and choices: docs/installer-files.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -34,10 +35,19 @@ enum class LineKind { kIgnored, kRecord, kMalformed };
 // the text of a C line does) and fills record for a record line.
 LineKind ParseLine(const std::string& line, Record* record);
 
-// Reads every line of file, whole whatever its length, and hands each record
+// Bounds far above any real description (a few KiB, lines of a path or a
+// password): a line longer than kMaxLineBytes (its line feed not counted) is
+// no line of a description, and a file longer than kMaxFileBytes is no
+// description. They keep a reader of an endless or huge file from growing
+// without limit.
+constexpr size_t kMaxLineBytes = 1u << 20;
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+// Reads every line of file, whole up to kMaxLineBytes, and hands each record
 // to store. Returns 0 at the end of the file, oxcodes::PID_ERROR_BAD_RECORD
-// at the first malformed record, the first non-zero result of store, or
-// oxcodes::PID_ERROR_FILE_NOT_READABLE when reading fails before the end.
+// at the first malformed record or at a line longer than kMaxLineBytes, the
+// first non-zero result of store, or oxcodes::PID_ERROR_FILE_NOT_READABLE
+// when reading fails before the end or the file runs past kMaxFileBytes.
 // Clear values are wiped from the reader's buffers once handed over.
 unsigned long ReadRecords(std::FILE* file,
                           const std::function<unsigned long(const Record&)>& store);

@@ -1,7 +1,10 @@
 // The loader of install description files.
 #include "installer_files/PIDWrite.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -51,13 +54,34 @@ unsigned long StoreRecord(OXPlatformInfo& registry, OXPassword& password,
   return stored != 0 ? 0 : RegistryError(registry);
 }
 
+// The description file at path opened for reading; null when it cannot be
+// opened or is no regular file (a link is followed, as the writer replaces
+// links). The open never waits: a FIFO without a writer is refused, not
+// waited on. A file larger than the loader's bound is refused before any of
+// it is read, so nothing of it is stored.
+std::FILE* OpenDescription(const char* path) {
+  if (path == nullptr) return nullptr;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  std::FILE* file = nullptr;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<unsigned long long>(info.st_size) <= oxpid::kMaxFileBytes) {
+    // Reads of a regular file never wait; the flag goes all the same.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = ::fdopen(fd, "r");
+  }
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 }  // namespace
 
 extern "C" unsigned long PIDWrite(int wipeFirst, const char* path) {
   return oxguard::Guarded("PIDWrite", kOutOfMemory, [&]() -> unsigned long {
     OXPlatformInfo registry;
     if (wipeFirst != 0 && registry.deletePlatformInfo() == 0) return RegistryError(registry);
-    std::FILE* file = path == nullptr ? nullptr : std::fopen(path, "re");
+    std::FILE* file = OpenDescription(path);
     if (file == nullptr) return static_cast<unsigned long>(oxcodes::PID_ERROR_FILE_NOT_READABLE);
     // The file's clear passwords pass through the stream's buffer: it is ours
     // so that it can be wiped.

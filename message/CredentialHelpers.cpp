@@ -1,5 +1,6 @@
 #include "message/CredentialHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -111,14 +112,17 @@ int UtilDecrypt(const char* encrypted, std::string& out) {
 
 void MaskInformation(std::string& text, std::string key, unsigned long maskLength) {
   if (key.empty()) return;  // nothing to look for
+  // No mask is longer than the text itself: a caller's huge length would
+  // otherwise ask the allocator for that much.
+  const std::size_t mask = std::min<std::size_t>(maskLength, text.size());
   try {
     std::size_t found = text.find(key);
     while (found != std::string::npos) {
       const std::size_t valueStart = found + key.size();
       const std::size_t closing = text.find("\" ", valueStart);
       if (closing == std::string::npos) break;
-      text.replace(valueStart, closing - valueStart, maskLength, '*');
-      found = text.find(key, valueStart + maskLength + 1);
+      text.replace(valueStart, closing - valueStart, mask, '*');
+      found = text.find(key, valueStart + mask + 1);
     }
   } catch (const std::exception&) {
     // A mask too long to build leaves the rest of the text as it is.

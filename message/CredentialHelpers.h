@@ -26,7 +26,8 @@ OX_API int OXDecryptPassword(const char* input, char** out, char* errorText);
 OX_API int UtilDecrypt(const char* encrypted, std::string& out);
 
 // Replaces, in place, every value that follows key in text up to the next
-// double quote followed by a blank with maskLength asterisks.
+// double quote followed by a blank with maskLength asterisks (at most as many
+// as text had characters when called).
 OX_API void MaskInformation(std::string& text, std::string key, unsigned long maskLength);
 }
 

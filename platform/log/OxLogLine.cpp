@@ -184,8 +184,30 @@ std::string FormatRecord(std::string_view module, std::string_view label, int le
   return record;
 }
 
+namespace {
+
+// The log file at path opened to append to (created 0640 when missing); -1
+// when it cannot be opened or is no regular file. The log folder may be open
+// to everyone (/tmp when nothing else is set): a link planted at the path is
+// not followed, and a FIFO or a device there is refused without waiting for
+// a reader (O_NONBLOCK, which changes nothing for a regular file).
+int OpenLogFile(const std::string& path, struct stat* opened) {
+  const int fd =
+      open(path.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0640);
+  if (fd < 0) return -1;
+  if (fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 bool AppendRecord(const std::string& path, const std::string& record) {
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  struct stat opened;
+  const int fd = OpenLogFile(path, &opened);
   if (fd < 0) return false;
   const char* data = record.data();
   size_t left = record.size();
@@ -318,13 +340,9 @@ struct AppendFile::State {
 
   bool Open(const std::string& wanted) {
     Close();
-    fd = open(wanted.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
-    if (fd < 0) return false;
     struct stat opened;
-    if (fstat(fd, &opened) != 0) {
-      Close();
-      return false;
-    }
+    fd = OpenLogFile(wanted, &opened);
+    if (fd < 0) return false;
     path = wanted;
     device = opened.st_dev;
     inode = opened.st_ino;

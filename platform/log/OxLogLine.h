@@ -35,7 +35,8 @@ std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view modu
                                       std::string_view label, int level, std::string_view text);
 
 // Appends one record to path (created 0640 when missing). False when the file
-// cannot be opened or written; never throws.
+// cannot be opened or written, or the path is a link or names anything but a
+// regular file; never throws.
 bool AppendRecord(const std::string& path, const std::string& record);
 
 // An append-only log file kept open between records. Each Append writes the
@@ -43,7 +44,8 @@ bool AppendRecord(const std::string& path, const std::string& record);
 // again when the path changes, or when the file at the path is no longer the
 // one held open (moved away by a log rotation, or removed), so records never
 // go to a file nobody reads: a move or removal that returned before Append
-// was called is always seen. Thread-safe.
+// was called is always seen. A link or anything but a regular file at the
+// path is never opened: the record is refused. Thread-safe.
 class AppendFile {
  public:
   AppendFile();

@@ -32,11 +32,12 @@ bool EqualsIgnoringCase(const char* text, size_t length, const char* word) {
 
 // The one list of what marks a name as secret-bearing: a name holding any of
 // these parts (so "clientPassword", "sqlPwd", "apiToken" ...), or one of the
-// names that are secret only as a whole ("authCodeHint" is not).
+// names that are secret only as a whole ("authCodeHint" and "keyboard" are
+// not).
 bool IsSecretName(const char* name, size_t length) {
   static const char* const kSecretParts[] = {"password",   "passwd", "pwd",       "secret",
                                              "passphrase", "token",  "credential"};
-  static const char* const kSecretNames[] = {"authcode"};
+  static const char* const kSecretNames[] = {"authcode", "key"};
   for (const char* part : kSecretParts) {
     if (ContainsIgnoringCase(name, length, part, std::strlen(part))) return true;
   }
@@ -49,11 +50,20 @@ bool IsSecretName(const char* name, size_t length) {
 bool IsSecretName(const char* name) { return IsSecretName(name, std::strlen(name)); }
 
 // Attributes that name the field an element holds, for layouts that write
-// fields generically.
+// fields generically (<f name="password" value="..."/>, <f n="password"
+// v="..."/>).
 bool IsFieldNameAttribute(const char* name) {
   const size_t length = std::strlen(name);
-  return EqualsIgnoringCase(name, length, "name") || EqualsIgnoringCase(name, length, "field") ||
-         EqualsIgnoringCase(name, length, "key") || EqualsIgnoringCase(name, length, "id");
+  return EqualsIgnoringCase(name, length, "name") || EqualsIgnoringCase(name, length, "n") ||
+         EqualsIgnoringCase(name, length, "field") || EqualsIgnoringCase(name, length, "key") ||
+         EqualsIgnoringCase(name, length, "id");
+}
+
+// An attribute that stays as it is in an element masked whole: one that
+// names the field. "key" may name the field or hold a key, and which one it
+// does cannot be told from its text: it is masked all the same.
+bool KeepsItsValue(const pugi::xml_attribute& attr) {
+  return IsFieldNameAttribute(attr.name()) && !IsSecretName(attr.name());
 }
 
 bool NamesSecretField(const pugi::xml_node& element) {
@@ -74,7 +84,7 @@ void MaskWholeElement(pugi::xml_node element) {
   while (element.first_child()) element.remove_child(element.first_child());
   if (had_content) element.append_child(pugi::node_pcdata).set_value(kMask);
   for (pugi::xml_attribute attr : element.attributes()) {
-    if (!IsFieldNameAttribute(attr.name())) MaskValue(attr);
+    if (!KeepsItsValue(attr)) MaskValue(attr);
   }
 }
 

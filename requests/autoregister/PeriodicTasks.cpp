@@ -7,8 +7,8 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/AutoRegisterState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 

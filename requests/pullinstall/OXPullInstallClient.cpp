@@ -9,10 +9,10 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/xmlutils/FieldPath.h"
-#include "platform/net/XMLHandler.h"
 #include "platform/registry/OXClient.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/XMLHandler.h"
 
 using JobManager::ClientPackageReqList;
 using JobManager::ClientPackageReqNode;

@@ -8,7 +8,7 @@
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/queries/SimQueryChannel.h"
 
 using OxEntities::ClientEntity;

@@ -6,16 +6,16 @@
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/OxCast.h"
-#include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/xmlutils/FieldPath.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/net/OXInstallConnectionInfo.h"
-#include "platform/net/OXInstallNetwork.h"
 #include "platform/registry/OXPI_Focus.h"
+#include "platform/session/OXInstallConnectionInfo.h"
+#include "platform/session/OXInstallNetwork.h"
 #include "requests/queries/SimQueryChannel.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/SystemUtils.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::SimLicenseRequest;

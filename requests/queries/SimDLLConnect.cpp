@@ -4,10 +4,10 @@
 
 #include "message/EntryGuard.h"
 #include "platform/log/EvDebug.h"
-#include "platform/net/SessionErrors.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/SessionErrors.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "message/CatalogueCodes.h"
-#include "platform/net/COxNetwork.h"
 #include "platform/registry/OXPI_PlatformBase.h"
+#include "platform/session/COxNetwork.h"
 #include "platform/sys/OxExport.h"
 
 class OX_API SimDLLConnect : public COxNetwork {

@@ -9,9 +9,9 @@
 #include "message/LogModule.h"
 #include "message/MessagePtr.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/net/OXInstallConnectionInfo.h"
-#include "platform/net/OXInstallNetwork.h"
-#include "platform/net/SessionFrame.h"
+#include "platform/session/OXInstallConnectionInfo.h"
+#include "platform/session/OXInstallNetwork.h"
+#include "platform/session/SessionFrame.h"
 #include "requests/receiver/ReceiverTestHooks.h"
 #include "requests/services/ClientServicesRestart.h"
 

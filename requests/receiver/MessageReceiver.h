@@ -11,8 +11,8 @@
 #include <string>
 
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/net/COxNetwork.h"
-#include "platform/net/OxsRecords.h"
+#include "platform/session/COxNetwork.h"
+#include "platform/session/OxsRecords.h"
 #include "platform/sys/OxExport.h"
 
 // The session message types the receiver knows; any other ends the service.

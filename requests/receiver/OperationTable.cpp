@@ -56,8 +56,8 @@ constexpr OperationEntry DeconfigureCluster(OperationHandler handler) {
   return entry;
 }
 
-// One line per operation. An operation whose handler is not available yet
-// is Off() (or has a null handler) and its comment says what serves it.
+// One line per served operation. An operation type without a line keeps the
+// empty entry, Off(), and takes the invalid-operation path.
 Table BuildTable() {
   Table t{};  // every value not listed: invalid
   // clang-format off

@@ -9,7 +9,7 @@
 #include "message/MessagePtr.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/sys/OxExport.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 
 namespace oxdispatch {
 

@@ -12,7 +12,7 @@
 #include "message/messages/OxEntitiesMessages.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_Focus.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
 #include "requests/sync/SyncRequest.h"

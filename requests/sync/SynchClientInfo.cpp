@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "message/CaseCompare.h"
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/MessageFiles.h"
@@ -14,12 +13,13 @@
 #include "message/messages/OxEntitiesMessages.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/OXInstallClient.h"
-#include "registration/RegistrationState.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "requests/sync/SyncAnswer.h"
 #include "requests/sync/SyncRequest.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/CaseCompare.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

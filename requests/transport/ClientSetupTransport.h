@@ -14,8 +14,8 @@
 #include "message/CatalogueCodes.h"
 #include "message/messages/MessageValueSets.h"
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/net/OXInstallNetwork.h"
-#include "platform/net/SessionErrors.h"
+#include "platform/session/OXInstallNetwork.h"
+#include "platform/session/SessionErrors.h"
 #include "platform/sys/OxExport.h"
 
 namespace oxtransport {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "message/LogModule.h"
-#include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_PlatformBase.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/SystemUtils.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;

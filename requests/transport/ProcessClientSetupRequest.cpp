@@ -9,18 +9,18 @@
 #include "message/LogModule.h"
 #include "message/OxCast.h"
 #include "message/ReplyError.h"
-#include "message/SystemUtils.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "message/xmlutils/FieldPath.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/OXSimLog.h"
-#include "platform/net/OXInstallConnectionInfo.h"
-#include "platform/net/OXInstallNetwork.h"
 #include "platform/registry/OXPI_Focus.h"
-#include "registration/RegistrationState.h"
+#include "platform/session/OXInstallConnectionInfo.h"
+#include "platform/session/OXInstallNetwork.h"
+#include "registration/state/RegistrationState.h"
 #include "requests/transport/ClientSetupTransport.h"
+#include "utilities/SystemUtils.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;

@@ -9,7 +9,7 @@
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 #include "requests/versionupdate/VersionUpdate.h"

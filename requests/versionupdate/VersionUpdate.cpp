@@ -11,8 +11,8 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/AutoRegisterState.h"
-#include "registration/OXInstallClient.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/AutoRegisterState.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 

@@ -14,12 +14,12 @@
 #include "message/messages/MessageValueSets.h"
 #include "message/messages/TMMsgMessages.h"
 #include "message/xmlutils/RequestReaders.h"
+#include "platform/gateway/OxInternetGateway.h"
 #include "platform/log/EvDebug.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
-#include "platform/net/OxInternetGateway.h"
 #include "platform/registry/OXPlatformInfo.h"
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::VLClientInfo;

@@ -120,6 +120,27 @@ TEST_F(ClusterDeconfigureTest, ReconfiguringAGroupTakesItOffTheDeconfiguredList)
   EXPECT_EQ(Value("Machines/sqlgrp", "sClusterGroup"), "sg1");
 }
 
+// The de-configured list separates its entries with ",": a group name that
+// holds one would come back from it as several groups. Such a name is
+// refused where the group list brings it in, so it is never configured and
+// never listed.
+TEST_F(ClusterDeconfigureTest, AGroupNameHoldingACommaNeverReachesTheDeconfiguredList) {
+  MessagePtr answer;
+  ASSERT_TRUE(Run(Deconfigure({}), &answer));
+  ASSERT_EQ(Value("Base", "sDeconfiguredClusterGroups"), "sg1,");
+  Script("ox_vcs_util-listSGandIP", "sg0;10.0.0.9\nsg1,evil1,evil2;10.0.0.2\n");
+  ClusterRequest configure;
+  configure.jobResults = workDir + "/jobs";
+  EXPECT_FALSE(Run(configure, &answer));
+  EXPECT_EQ(TopErrorCode(*answer), oxcodes::kClusterInitializeFailed);
+  EXPECT_FALSE(KeyExists("Machines/sqlgrp"));
+  EXPECT_NE(InstallLog().find("Service group name [sg1,evil1,evil2] holds \",\""),
+            std::string::npos)
+      << InstallLog();
+  Run(Deconfigure({}), &answer);
+  EXPECT_EQ(Value("Base", "sDeconfiguredClusterGroups"), "sg1,");
+}
+
 TEST_F(ClusterDeconfigureTest, FailingStepsLeaveTheirCodes) {
   struct Case {
     const char* name;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "registration/InterfaceListOutput.h"
+#include "registration/launcher/InterfaceListOutput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string output(reinterpret_cast<const char*>(data), size);

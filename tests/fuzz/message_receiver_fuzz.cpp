@@ -15,10 +15,10 @@
 
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
-#include "platform/net/COxNetwork.h"
-#include "platform/net/SessionTimeouts.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/COxNetwork.h"
+#include "platform/session/SessionTimeouts.h"
 #include "requests/receiver/MessageReceiver.h"
 #include "requests/receiver/ReceiverTestHooks.h"
 

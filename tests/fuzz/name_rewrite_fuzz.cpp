@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/net/ConsoleProperties.h"
-#include "platform/net/FirewallNameText.h"
-#include "registration/FirewallClientLines.h"
+#include "platform/firewall/FirewallNameText.h"
+#include "platform/rename/ConsoleProperties.h"
+#include "registration/answer/FirewallClientLines.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "message/messages/InstallMessages.h"
-#include "platform/net/COxNetwork.h"
-#include "platform/net/OXInstallNetwork.h"
-#include "platform/net/SessionFrame.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/COxNetwork.h"
+#include "platform/session/OXInstallNetwork.h"
+#include "platform/session/SessionFrame.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/net/SessionTls.h"
+#include "platform/session/SessionTls.h"
 
 namespace {
 

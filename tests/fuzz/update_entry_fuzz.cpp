@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/registry/FullVersion.h"
-#include "registration/UpdateEntryText.h"
+#include "registration/client/UpdateEntryText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/OxFwClient.h"
+#include "platform/firewall/OxFwClient.h"
 
 namespace oxtest {
 

@@ -14,7 +14,7 @@
 
 #include "installer_files/FirewallConfigFiles.h"
 #include "installer_files/WebConsoleRouteHook.h"
-#include "platform/net/OxFwTunnel.h"
+#include "platform/firewall/OxFwTunnel.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/OxClock.h"
 #include "tests/installer_files/FakeFirewallDaemon.h"

@@ -1,9 +1,15 @@
 // The loader of install description files: what each kind of line stores.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
 
+#include "installer_files/PIDFileFormat.h"
 #include "installer_files/PIDWrite.h"
 #include "message/CatalogueCodes.h"
 #include "tests/installer_files/InstallerFilesFixture.h"
@@ -116,10 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "#" + std::string(1022, 'c') + "r;Base;s;INJECTED;evil\nr;Base;s;NEXT;n\n",
                    0,
                    {{"Base", "sINJECTED", "<missing>"}, {"Base", "sNEXT", "n"}}},
-        LoaderCase{"1500-character value",
-                   "r;Base;s;LONG;" + kLong + "\n",
+        LoaderCase{
+            "1500-character value", "r;Base;s;LONG;" + kLong + "\n", 0, {{"Base", "sLONG", kLong}}},
+        LoaderCase{"line as long as the bound",
+                   "r;Base;s;EDGE;" + std::string(oxpid::kMaxLineBytes - 14, 'e'),
                    0,
-                   {{"Base", "sLONG", kLong}}}),
+                   {{"Base", "sEDGE", std::string(oxpid::kMaxLineBytes - 14, 'e')}}},
+        LoaderCase{"line longer than the bound",
+                   "r;Base;s;FIRST;1\nr;Base;s;HUGE;" + std::string(oxpid::kMaxLineBytes, 'h') +
+                       "\nr;Base;s;LATER;1\n",
+                   kBadRecord,
+                   {{"Base", "sFIRST", "1"},
+                    {"Base", "sHUGE", "<missing>"},
+                    {"Base", "sLATER", "<missing>"}}},
+        LoaderCase{"comment longer than the bound",
+                   "#" + std::string(oxpid::kMaxLineBytes, 'c') + "\n",
+                   kBadRecord,
+                   {}}),
     [](const ::testing::TestParamInfo<LoaderCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != '\0'; ++p) {
@@ -155,6 +174,58 @@ TEST_F(InstallerFilesTest, MissingFileAfterAWipeLeavesTheRegistryWiped) {
   EXPECT_EQ(PIDWrite(0, nullptr), kNotReadable);
   // A folder opens for reading but cannot be read: that is no empty file.
   EXPECT_EQ(PIDWrite(0, work.c_str()), kNotReadable);
+}
+
+// PIDWrite(0, path) in a child process, so that a loader that hangs or
+// reads without end fails the test instead of holding it: the result, or
+// kHung when the child gave none within a few seconds (it is killed then).
+constexpr unsigned long kHung = ~0ul;
+unsigned long LoadInChild(const std::string& path) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return kHung;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    const unsigned long result = PIDWrite(0, path.c_str());
+    const bool written = ::write(pipeFds[1], &result, sizeof result) == sizeof result;
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  unsigned long result = kHung;
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  if (pid > 0 && ::poll(&ready, 1, 5000) == 1 &&
+      ::read(pipeFds[0], &result, sizeof result) != sizeof result) {
+    result = kHung;
+  }
+  ::close(pipeFds[0]);
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return result;
+}
+
+TEST_F(InstallerFilesTest, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = work + "/fifo.pid";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (work + "/zero.pid").c_str()), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), (work + "/to-fifo.pid").c_str()), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), work + "/zero.pid",
+                                  work + "/to-fifo.pid", std::string("/dev/null")}) {
+    EXPECT_EQ(LoadInChild(path), kNotReadable) << path;
+  }
+  // A link to a regular file is followed.
+  const std::string real = Description("r;Base;s;LINKED;yes\n", "real.pid");
+  ASSERT_EQ(::symlink(real.c_str(), (work + "/link.pid").c_str()), 0);
+  EXPECT_EQ(PIDWrite(0, (work + "/link.pid").c_str()), 0u);
+  EXPECT_EQ(Text("Base", "sLINKED"), "yes");
+}
+
+TEST_F(InstallerFilesTest, FileLargerThanTheBoundIsRefusedBeforeAnyRecordIsStored) {
+  const std::string path = Description("r;Base;s;FIRST;1\n#");
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(oxpid::kMaxFileBytes) + 1), 0);
+  EXPECT_EQ(PIDWrite(0, path.c_str()), kNotReadable);
+  EXPECT_EQ(Text("Base", "sFIRST"), "<missing>");
 }
 
 TEST_F(InstallerFilesTest, FailedStoreReturnsTheRegistryError) {

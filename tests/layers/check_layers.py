@@ -3,7 +3,8 @@
 
 The order is read from the top CMakeLists.txt (OX_PLATFORM_LAYERS, then
 OX_SYSTEM_LAYERS, lowest first). A file may include headers of its own layer
-and of the layers before it. The compiler enforces the same rule; this check
+and of the layers before it. A file belongs to the layer of the longest folder
+that holds it: message/messages is a layer of its own inside message. The compiler enforces the same rule; this check
 says it in one line per offending include.
 """
 import os
@@ -35,7 +36,7 @@ def layer_of(path):
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 problems = []
-for folder in order:
+for index, folder in enumerate(order):
     for directory, _, files in os.walk(os.path.join(root, folder)):
         for name in files:
             if not name.endswith((".h", ".cpp")):
@@ -43,6 +44,8 @@ for folder in order:
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, root)
             own = layer_of(relative)
+            if own != index:
+                continue  # a nested layer's file, checked with that layer
             for number, line in enumerate(open(path, errors="replace"), 1):
                 found = include.match(line)
                 if not found:

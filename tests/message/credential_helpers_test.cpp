@@ -125,4 +125,15 @@ TEST(MaskInformationTest, MasksEveryValueClosedByQuoteAndBlank) {
   }
 }
 
+// A mask length beyond the text (here a terabyte's worth) masks with as many
+// asterisks as the text has characters: nothing asks for more memory than
+// the text's own size.
+TEST(MaskInformationTest, AMaskLongerThanTheTextIsBoundedToTheTextsLength) {
+  const std::string original = "pwd=\"secret\" pwd=\"x\" end";
+  std::string text = original;
+  MaskInformation(text, "pwd=\"", 1ul << 40);
+  const std::string mask(original.size(), '*');
+  EXPECT_EQ(text, "pwd=\"" + mask + "\" pwd=\"" + mask + "\" end");
+}
+
 }  // namespace

@@ -7,8 +7,8 @@
 #include "message/MessagePtr.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/CRyIPAddr.h"
-#include "registration/OXInstallClient.h"
-#include "registration/RegistrationState.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/RegistrationState.h"
 #include "tests/registration/RegistrationFixture.h"
 
 namespace {

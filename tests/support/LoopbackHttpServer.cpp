@@ -238,9 +238,19 @@ void LoopbackHttpServer::ServeOne(int fd) {
       requests_.push_back(request);
       reply = reply_;
     }
-    channel.Write("HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
-                  "\r\nContent-Type: application/xml\r\nContent-Length: " +
-                  std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
+    const std::string replyHead =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
+        "\r\nContent-Type: application/xml\r\nContent-Length: " +
+        std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.pieceBytes == 0) {
+      channel.Write(replyHead + reply.body);
+    } else {
+      bool open = channel.Write(replyHead);
+      for (size_t at = 0; open && at < reply.body.size(); at += reply.pieceBytes) {
+        if (reply.beforePiece) reply.beforePiece();
+        open = channel.Write(reply.body.substr(at, reply.pieceBytes));
+      }
+    }
   }
   if (ssl != nullptr) {
     SSL_shutdown(ssl);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +27,15 @@ struct HttpRequest {
 };
 
 struct HttpReply {
-  int status = 200;
+  HttpReply(int replyStatus = 200, std::string replyBody = std::string())
+      : status(replyStatus), body(std::move(replyBody)) {}
+  int status;
   std::string body;
+  // A slow server: when pieceBytes is not 0 the body goes out in pieces of
+  // that many bytes, each after a call of beforePiece (where a test waits or
+  // moves the platform clock). The write stops when the client has gone.
+  size_t pieceBytes = 0;
+  std::function<void()> beforePiece;
 };
 
 // A certificate and its key in PEM files, made with the openssl program.

@@ -12,7 +12,7 @@
 
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/net/SessionErrors.h"
+#include "platform/session/SessionErrors.h"
 
 namespace oxtest {
 

@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/SessionFrame.h"
-#include "platform/net/SessionTls.h"
-#include "platform/net/SocketStream.h"
+#include "platform/session/SessionFrame.h"
+#include "platform/session/SessionTls.h"
+#include "platform/session/SocketStream.h"
 #include "tests/support/TestAuthority.h"
 #include "tests/support/TlsPump.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/net/SessionSettings.h"
+#include "platform/session/SessionSettings.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace oxtest {
@@ -72,7 +72,7 @@ Cert MakeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
     AddExtension(x.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(x.get(), signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(x.get(), signer, NID_ext_key_usage, "serverAuth,clientAuth");
-    AddExtension(x.get(), signer, NID_subject_alt_name, altNames);
+    if (altNames != nullptr) AddExtension(x.get(), signer, NID_subject_alt_name, altNames);
     if (!comment.empty()) AddExtension(x.get(), signer, NID_netscape_comment, comment.c_str());
   }
   Check(X509_sign(x.get(), issuerKey != nullptr ? issuerKey : key, EVP_sha256()) > 0, "signing");
@@ -138,6 +138,7 @@ TestAuthority Make() {
   authority.client = Issue(dir, "client", a, k, kLoopbackNames, -kDay, 30 * kDay, 11);
   authority.wrongName =
       Issue(dir, "wrong-name", a, k, "DNS:elsewhere.invalid", -kDay, 30 * kDay, 12);
+  authority.commonNameOnly = Issue(dir, "localhost", a, k, nullptr, -kDay, 30 * kDay, 16);
   authority.expired = Issue(dir, "expired", a, k, kLoopbackNames, -2 * kDay, -kDay, 13);
   authority.oversized = Issue(dir, "oversized", a, k, kLoopbackNames, -kDay, 30 * kDay, 15,
                               std::string(80 * 1024, 'x'));

@@ -5,6 +5,8 @@
 //   velmor     the loopback Velmor: names 127.0.0.1, ::1 and localhost
 //   client     this machine (an instance's own certificate): the same names
 //   wrongName  from the authority, but naming only elsewhere.invalid
+//   commonNameOnly  from the authority, with the common name localhost and
+//              no subject alternative names at all
 //   expired    from the authority, loopback names, expired a day ago
 //   foreign    loopback names, issued by another authority (foreignAnchor)
 //   oversized  from the authority, loopback names, carrying a comment that
@@ -27,6 +29,7 @@ struct TestAuthority {
   TlsIdentity velmor;
   TlsIdentity client;
   TlsIdentity wrongName;
+  TlsIdentity commonNameOnly;
   TlsIdentity expired;
   TlsIdentity foreign;
   TlsIdentity oversized;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/net/SessionSettings.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/session/SessionSettings.h"
 #include "platform/sys/OxClock.h"
 #include "tests/support/TestAuthority.h"
 #include "tests/support/TestEnvironment.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/EvDebug.h"
+#include "platform/log/EvEvent.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/sys/OxClock.h"
@@ -152,6 +154,53 @@ TEST_F(LogFolderTest, UnwritableFolderDropsTheLineQuietly) {
   EXPECT_EQ(log.LogXML("f", static_cast<const CNMessageBase*>(nullptr), 0, 3) != 0, true);
   struct stat st {};
   EXPECT_NE(stat((folder_ + "/does").c_str(), &st), 0);
+}
+
+// The log folder may be open to everyone (/tmp by default): a link or a
+// FIFO that someone put at the path of a log file is never written through.
+// The line is dropped; once the thing is gone the log makes its own file.
+TEST_F(LogFolderTest, ALinkOrAFifoAtALogFilesPathIsNeverWrittenThrough) {
+  const std::string victim = oxtest::MakeTempDir("oxlogvictim") + "/victim";
+  ASSERT_TRUE(oxtest::WriteFile(victim, "untouched\n", 0600));
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a FIFO");
+    std::vector<int> readers;
+    for (const char* name : {"OxInstallClient.log", "OxDebug.log", "events.log"}) {
+      if (link) {
+        ASSERT_EQ(symlink(victim.c_str(), Path(name).c_str()), 0);
+      } else {
+        ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0);
+        // A reader, so that opening the FIFO to write would not wait.
+        readers.push_back(open(Path(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_GE(readers.back(), 0);
+      }
+    }
+    OXSimLog log("OxInstallClient");
+    log.LogMessage("f", -1, "planted");
+    EvDebug debug;
+    debug.Error("planted");
+    EvEvent event;
+    EXPECT_EQ(event.InfoEvent(0x44000119, 0, 0), -1);
+
+    EXPECT_EQ(oxtest::ReadFile(victim), "untouched\n");
+    for (const int reader : readers) {
+      char byte = 0;
+      EXPECT_LE(read(reader, &byte, 1), 0);
+      close(reader);
+    }
+    for (const char* name : {"OxInstallClient.log", "OxDebug.log", "events.log"}) {
+      struct stat st {};
+      ASSERT_EQ(lstat(Path(name).c_str(), &st), 0) << name;
+      EXPECT_TRUE(link ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode)) << name;
+      ASSERT_EQ(unlink(Path(name).c_str()), 0) << name;
+    }
+    log.LogMessage("f", -1, "own file");
+    debug.Error("own file");
+    EXPECT_EQ(Records("OxInstallClient.log").size(), 1u);
+    EXPECT_EQ(Records("OxDebug.log").size(), 1u);
+    ASSERT_EQ(unlink(Path("OxInstallClient.log").c_str()), 0);
+    ASSERT_EQ(unlink(Path("OxDebug.log").c_str()), 0);
+  }
 }
 
 TEST_F(LogFolderTest, TwoProcessesAppendWholeLines) {

@@ -35,6 +35,11 @@ TEST(SecretMaskTest, SecretNames) {
       {"CloudCredentials", true},
       {"passport", false},
       {"description", false},
+      // A key is a secret as a whole name only.
+      {"key", true},
+      {"Key", true},
+      {"monkey", false},
+      {"keyboard", false},
   };
   for (const Case& c : cases) EXPECT_EQ(oxlog::IsSecretName(c.name), c.secret) << c.name;
 }
@@ -59,7 +64,8 @@ TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
       {"<m><password><inner x=\"" + s + "\">" + s + "</inner></password></m>", "<m>"},
       {"<m><f name=\"password\" value=\"" + s + "\"/><f name=\"user\" value=\"u\"/></m>",
        "value=\"u\""},
-      {"<m><f key=\"clientPassword\">" + s + "</f></m>", "key=\"clientPassword\""},
+      // A key attribute may hold a key: its text is masked too.
+      {"<m><f key=\"clientPassword\">" + s + "</f></m>", "<f key=\"********\">"},
       {"<?xml version=\"1.0\"?><m password=\"" + s + "\">text</m>", "text"},
       {"<m><a clientSecret=\"" + s + "\" passphrase=\"" + s + "\" host=\"h\"/></m>", "host=\"h\""},
       {"<m><accessToken>" + s + "</accessToken><f name=\"credential\" value=\"" + s +
@@ -67,6 +73,14 @@ TEST(SecretMaskTest, EveryLayoutOfASecretIsMasked) {
        "<user>u</user>"},
       {"<m><f name=\"Token\">" + s + "</f><f name=\"secret\" value=\"" + s + "\"/></m>",
        "name=\"Token\""},
+      // A name/value pair written with the attributes n and v.
+      {"<m><f n=\"password\" v=\"" + s + "\"/><f n=\"user\" v=\"u\"/></m>", "v=\"u\""},
+      {"<m><f n=\"Pwd\">" + s + "</f></m>", "n=\"Pwd\""},
+      // A key given as an attribute of its own.
+      {"<m><license key=\"" + s + "\"/><user>u</user></m>", "<user>u</user>"},
+      {"<m><entry key=\"userName\" value=\"bob\"/></m>", "value=\"bob\""},
+      {"<m><f name=\"password\" key=\"" + s + "\" value=\"" + s + "\"/></m>", "name=\"password\""},
+      {"<m><key>" + s + "</key><user>u</user></m>", "<user>u</user>"},
   };
   for (const Case& c : cases) {
     std::string masked;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,19 @@ bool ReplaceByRename(const std::string& path, const std::string& contents) {
   return WriteFile(temp, contents, 0600) && ::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-int OpenDescriptors() {
-  int count = 0;
+// The numbers of the open descriptors, the listing's own included.
+std::vector<int> DescriptorNumbers() {
+  std::vector<int> numbers;
   DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
+  if (dir == nullptr) return numbers;
   while (dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] != '.') ++count;
+    if (e->d_name[0] != '.') numbers.push_back(std::atoi(e->d_name));
   }
   ::closedir(dir);
-  return count;
+  return numbers;
 }
+
+int OpenDescriptors() { return static_cast<int>(DescriptorNumbers().size()); }
 
 bool WriteAll(int fd, const std::string& text) {
   return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -194,23 +198,32 @@ TEST_F(CacheTest, AForkedChildKeepsItsOwnDescriptors) {
     ASSERT_EQ(1, reg.setRegString(("Many/Key" + std::to_string(i)).c_str(), "sName", "x"));
   }
   oxregistry::ClearReadCache();
+  // Whatever the process was handed: here a regular file above free numbers,
+  // as a lock that the script running the tests holds on descriptor 9.
+  const std::string lockFile = root + ".lock";
+  const int low = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(low, 0);
+  const int handedDown = ::fcntl(low, F_DUPFD_CLOEXEC, low + 8);
+  ::close(low);
+  ASSERT_GT(handedDown, low);
   const int before = OpenDescriptors();
   ASSERT_EQ("x", Read(reg, "Many/Key0", "sName"));  // kept, with a descriptor
   ASSERT_EQ(before + 1, OpenDescriptors());
   const int status = RunInChild([&] {
-    // Every descriptor the parse may hold is closed and its number reused.
+    // Every descriptor the parse may hold is closed and its number reused:
+    // each regular file open here becomes the child's own /dev/null, in
+    // place (dup2), whatever numbers around it are free or taken.
     std::vector<int> mine;
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (::fcntl(fd, F_GETFD) != -1 && fd > 2) {
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-          ::close(fd);
-          const int again = ::open("/dev/null", O_RDONLY);
-          if (again != fd) return false;
-          mine.push_back(fd);
-        }
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull < 0) return false;
+    for (int fd : DescriptorNumbers()) {
+      struct stat st;
+      if (fd > 2 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::dup2(devNull, fd) != fd) return false;
+        mine.push_back(fd);
       }
     }
+    ::close(devNull);
     OXPlatformInfo child;
     // More keys than are kept: anything kept before the fork would be dropped.
     for (int i = 0; i < kKeys; ++i) {
@@ -224,6 +237,7 @@ TEST_F(CacheTest, AForkedChildKeepsItsOwnDescriptors) {
     }
     return !mine.empty();
   });
+  ::close(handedDown);
   EXPECT_EQ(0, status);
 }
 

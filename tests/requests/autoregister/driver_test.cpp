@@ -1,6 +1,6 @@
 #include <string>
 
-#include "registration/RegistrationState.h"
+#include "registration/state/RegistrationState.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
 
 namespace oxtest {

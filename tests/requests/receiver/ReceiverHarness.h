@@ -14,11 +14,11 @@
 #include "message/MessageFiles.h"
 #include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
-#include "platform/net/COxNetwork.h"
+#include "platform/session/COxNetwork.h"
 #include "requests/receiver/MessageReceiver.h"
 #include "requests/receiver/OperationTable.h"
 #include "requests/receiver/ReceiverTestHooks.h"
-#include "tests/platform/net/SessionTestInstance.h"
+#include "tests/platform/session/SessionTestInstance.h"
 #include "tests/support/LoopbackVelmor.h"
 #include "tests/support/TestEnvironment.h"
 

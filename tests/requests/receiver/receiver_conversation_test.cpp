@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/net/SessionFrame.h"
+#include "platform/session/SessionFrame.h"
 #include "tests/requests/receiver/ReceiverHarness.h"
 #include "tests/requests/receiver/TestHandlers.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/net/SessionErrors.h"
-#include "platform/net/SessionFrame.h"
+#include "platform/session/SessionErrors.h"
+#include "platform/session/SessionFrame.h"
 #include "tests/requests/receiver/ReceiverHarness.h"
 
 namespace oxtest {

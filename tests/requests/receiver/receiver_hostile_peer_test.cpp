@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/net/SessionFrame.h"
-#include "platform/net/SessionTimeouts.h"
+#include "platform/session/SessionFrame.h"
+#include "platform/session/SessionTimeouts.h"
 #include "tests/requests/receiver/ReceiverHarness.h"
 
 using OXInstallManager::ClientSetup;

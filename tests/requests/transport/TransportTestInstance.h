@@ -12,7 +12,7 @@
 #include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "requests/transport/ClientSetupTransport.h"
-#include "tests/platform/net/SessionTestInstance.h"
+#include "tests/platform/session/SessionTestInstance.h"
 #include "tests/support/LoopbackVelmor.h"
 
 namespace oxtest {

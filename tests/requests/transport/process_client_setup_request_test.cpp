@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/log/EvCatalogue.h"
-#include "platform/net/SessionTimeouts.h"
 #include "platform/registry/OXPI_Focus.h"
+#include "platform/session/SessionTimeouts.h"
 #include "tests/requests/transport/TransportTestInstance.h"
 
 using OXInstallManager::ClientSetup;

@@ -12,7 +12,7 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/messages/TMMsgMessages.h"
-#include "platform/net/OxFwTunnel.h"
+#include "platform/firewall/OxFwTunnel.h"
 #include "requests/webconsole/WebConsoleRoute.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"

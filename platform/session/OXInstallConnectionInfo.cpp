@@ -1,0 +1,7 @@
+#include "platform/session/OXInstallConnectionInfo.h"
+
+#include "platform/session/SessionSettings.h"
+
+void OXInstallConnectionInfo::SetConnectToVLDefaults() {
+  oxnet::RegistryVelmorNames(&hostName, &clientName);
+}

@@ -1,0 +1,724 @@
+#include "platform/session/SessionTls.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "platform/log/OXSimLog.h"
+#include "platform/sys/FileIdentity.h"
+
+namespace oxnet {
+
+class TlsContext {
+ public:
+  explicit TlsContext(SSL_CTX* ctx) : ctx(ctx) {}
+  ~TlsContext() { SSL_CTX_free(ctx); }
+  TlsContext(const TlsContext&) = delete;
+  TlsContext& operator=(const TlsContext&) = delete;
+  SSL_CTX* const ctx;
+};
+
+const char* PlainTcpHint() {
+  return "plain TCP sessions are refused unless \"Session\"/\"nAllowPlainTcp\" is 1";
+}
+
+namespace {
+
+constexpr char kLogModule[] = "OxInstallClient";
+constexpr char kLogLabel[] = "SessionTls";
+constexpr int kMaxVerifyDepth = 8;
+// After a failed handshake: how long the peer is given to take the alert
+// and close, so that closing here does not reset the connection (and the
+// alert with it) while the peer's bytes are still unread.
+constexpr int64_t kLingerMs = 500;
+
+// A file read whole into memory, wiped when it goes.
+struct FileBytes {
+  std::vector<char> data;
+  ~FileBytes() {
+    if (!data.empty()) OPENSSL_cleanse(data.data(), data.size());
+  }
+};
+
+enum class FileKind { Public, Secret };
+
+using oxfile::FileIdentity;
+
+bool ReadCheckedFile(const std::string& path, const char* what, FileKind kind, FileBytes* out,
+                     FileIdentity* identity, std::string* why) {
+  auto fail = [&](const std::string& text) {
+    *why = std::string(what) + " " + (path.empty() ? std::string("(no path)") : path) + ": " + text;
+    return false;
+  };
+  if (path.empty()) return fail("no file named");
+  // Never blocks (a FIFO would wait for a writer); the checks below run on
+  // what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st;
+  std::string refusal;
+  if (::fstat(fd, &st) != 0) {
+    refusal = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = "not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > kMaxTlsFileSize) {
+    refusal = "larger than " + std::to_string(kMaxTlsFileSize) + " bytes";
+  } else if (kind == FileKind::Secret && st.st_uid != ::geteuid()) {
+    refusal = "not owned by this user";
+  } else if (kind == FileKind::Secret && (st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    refusal = std::string("mode ") + mode + " is open to others (0600 or narrower is required)";
+  } else if (kind == FileKind::Public && st.st_uid != ::geteuid() && st.st_uid != 0) {
+    refusal = "not owned by this user or root";
+  } else if (kind == FileKind::Public && (st.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    refusal = std::string("mode ") + mode + " lets others write it";
+  }
+  if (refusal.empty()) {
+    *identity = FileIdentity::Of(st);
+    out->data.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < out->data.size()) {
+      ssize_t n = ::read(fd, out->data.data() + got, out->data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        refusal = n < 0 ? std::strerror(errno) : "shorter than its size";
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  return refusal.empty() || fail(refusal);
+}
+
+// Never asks for a pass phrase: an enciphered key is refused.
+int NoPassphrase(char*, int, int, void*) { return -1; }
+
+std::vector<X509*> ReadCertificates(const FileBytes& bytes) {
+  std::vector<X509*> certificates;
+  BIO* bio = BIO_new_mem_buf(bytes.data.data(), static_cast<int>(bytes.data.size()));
+  if (bio == nullptr) return certificates;
+  while (X509* x = PEM_read_bio_X509(bio, nullptr, NoPassphrase, nullptr))
+    certificates.push_back(x);
+  BIO_free(bio);
+  ERR_clear_error();  // the end of the input reads as an error
+  return certificates;
+}
+
+void FreeAll(std::vector<X509*>& certificates) {
+  for (X509* x : certificates) X509_free(x);
+  certificates.clear();
+}
+
+// --- the socket under the TLS engine -------------------------------------
+// Sends with MSG_NOSIGNAL (a closed peer never raises SIGPIPE) and notes the
+// first bytes the peer sent, so a peer that speaks the plain session can be
+// told apart in the refusal.
+
+struct BioState {
+  int fd = -1;
+  bool eof = false;
+  unsigned char first[4] = {0, 0, 0, 0};
+  size_t firstCount = 0;
+};
+
+int BioWrite(BIO* bio, const char* in, size_t size, size_t* written) {
+  auto* state = static_cast<BioState*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    ssize_t n = ::send(state->fd, in, size, MSG_NOSIGNAL);
+    if (n >= 0) {
+      *written = static_cast<size_t>(n);
+      return 1;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return 0;
+  }
+}
+
+int BioRead(BIO* bio, char* out, size_t size, size_t* got) {
+  auto* state = static_cast<BioState*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    ssize_t n = ::recv(state->fd, out, size, 0);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n && state->firstCount < sizeof state->first; ++i)
+        state->first[state->firstCount++] = static_cast<unsigned char>(out[i]);
+      *got = static_cast<size_t>(n);
+      return 1;
+    }
+    if (n == 0) {
+      state->eof = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return 0;
+  }
+}
+
+long BioCtrl(BIO* bio, int command, long, void*) {
+  auto* state = static_cast<BioState*>(BIO_get_data(bio));
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return state != nullptr && state->eof ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int BioCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+int BioDestroy(BIO*) { return 1; }
+
+BIO_METHOD* SocketBioMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "session socket");
+    if (m != nullptr) {
+      BIO_meth_set_write_ex(m, BioWrite);
+      BIO_meth_set_read_ex(m, BioRead);
+      BIO_meth_set_ctrl(m, BioCtrl);
+      BIO_meth_set_create(m, BioCreate);
+      BIO_meth_set_destroy(m, BioDestroy);
+    }
+    return m;
+  }();
+  return method;
+}
+
+// Waits for `events` on fd until the deadline: 1 ready, 0 timed out, -1 error.
+int WaitFor(int fd, short events, int64_t deadlineMs) {
+  for (;;) {
+    int64_t left = deadlineMs - SteadyMilliseconds();
+    if (left <= 0) return 0;
+    pollfd p{fd, events, 0};
+    int rc = ::poll(&p, 1, left > 60000 ? 60000 : static_cast<int>(left));
+    if (rc > 0) return 1;
+    if (rc < 0 && errno != EINTR) return -1;
+  }
+}
+
+// Ends the connection after the alert: no more writes, the peer's bytes
+// read and dropped (never decrypted) until it closes, the linger time is up
+// or the call's deadline has come.
+void LingerClose(int fd, int64_t deadlineMs) {
+  ::shutdown(fd, SHUT_WR);
+  int64_t until = std::min(deadlineMs, SteadyMilliseconds() + kLingerMs);
+  char buffer[4096];
+  while (WaitFor(fd, POLLIN, until) == 1) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+  }
+}
+
+bool IsIpAddress(const std::string& host) {
+  unsigned char buffer[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+// An alert by which the peer says it does not accept this side's certificate.
+bool IsCertificateRefusal(int reason) {
+  switch (reason) {
+    case SSL_R_TLSV13_ALERT_CERTIFICATE_REQUIRED:
+    case SSL_R_SSLV3_ALERT_BAD_CERTIFICATE:
+    case SSL_R_SSLV3_ALERT_UNSUPPORTED_CERTIFICATE:
+    case SSL_R_SSLV3_ALERT_CERTIFICATE_REVOKED:
+    case SSL_R_SSLV3_ALERT_CERTIFICATE_EXPIRED:
+    case SSL_R_SSLV3_ALERT_CERTIFICATE_UNKNOWN:
+    case SSL_R_TLSV1_ALERT_UNKNOWN_CA:
+    case SSL_R_TLSV1_ALERT_ACCESS_DENIED:
+    case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ErrorText(unsigned long error) {
+  const char* reason = ERR_reason_error_string(error);
+  if (reason != nullptr) return reason;
+  char buffer[256];
+  ERR_error_string_n(error, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string VerifyReason(long verify, TlsRole role, const std::string& expectedName) {
+  switch (verify) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "expired: the peer's certificate has expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "not yet valid: the peer's certificate is not valid yet";
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      if (role == TlsRole::Server) return "peer is not the Velmor " + expectedName;
+      return "wrong name: the peer's certificate does not name " + expectedName;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      return "unknown authority: the peer's certificate is not issued by the trust anchor";
+    default:
+      return std::string("the peer's certificate is not accepted: ") +
+             X509_verify_cert_error_string(verify);
+  }
+}
+
+}  // namespace
+
+void LogTlsRefusal(const std::string& peer, const std::string& reason) {
+  OXSimLog log(kLogModule);
+  log.LogMessageV(kLogLabel, -1, "TLS session with %s refused: %s", peer.c_str(), reason.c_str());
+}
+
+namespace {
+
+// The contexts built last, each with what its files were when they were read.
+// Every session of a process uses the same files, and building a context
+// (reading and decoding the certificates and the key) costs more than the
+// handshake itself; a context is used again while one stat of each of its
+// files shows the very files it was built from (same file, size, owner, mode,
+// modification and change times) and the process runs as the same user, so
+// any change to a file, its owner or its mode is read and checked again.
+struct KeptContext {
+  TlsFiles files;
+  uid_t user = 0;
+  FileIdentity identities[3];
+  std::shared_ptr<TlsContext> context;
+};
+
+constexpr size_t kKeptContexts = 4;
+
+struct KeptContexts {
+  std::mutex mutex;
+  std::vector<KeptContext> entries;  // the most recently used last
+};
+
+// Never destroyed: a context freed at exit would reach the TLS library
+// after its own clean-up has run.
+KeptContexts& Kept() {
+  static KeptContexts* kept = new KeptContexts();
+  return *kept;
+}
+
+bool SameFiles(const TlsFiles& a, const TlsFiles& b) {
+  return a.trustAnchor == b.trustAnchor && a.certificate == b.certificate &&
+         a.privateKey == b.privateKey;
+}
+
+// True when a file changed after start would show another change time: its
+// last change came before start (a whole second before, where the file
+// system keeps whole seconds). A file changed in the same moment it was read
+// may be changed again within that moment, and on a file system whose times
+// are that coarse (its inode number used again) it would look the same.
+bool ChangedBefore(const FileIdentity& identity, const timespec& start) {
+  const timespec& changed = identity.changed;
+  if (changed.tv_nsec == 0) return changed.tv_sec < start.tv_sec;
+  return changed.tv_sec < start.tv_sec ||
+         (changed.tv_sec == start.tv_sec && changed.tv_nsec < start.tv_nsec);
+}
+
+bool StillTheSame(const KeptContext& entry) {
+  const std::string* paths[3] = {&entry.files.trustAnchor, &entry.files.certificate,
+                                 &entry.files.privateKey};
+  for (size_t i = 0; i < 3; ++i) {
+    struct stat st;
+    if (::stat(paths[i]->c_str(), &st) != 0 || FileIdentity::Of(st) != entry.identities[i])
+      return false;
+  }
+  return true;
+}
+
+// The kept entry of these files for this user, or the end.
+std::vector<KeptContext>::iterator FindKept(std::vector<KeptContext>& kept, const TlsFiles& files,
+                                            uid_t user) {
+  return std::find_if(kept.begin(), kept.end(), [&](const KeptContext& entry) {
+    return SameFiles(entry.files, files) && entry.user == user;
+  });
+}
+
+std::shared_ptr<TlsContext> KeptContextFor(const TlsFiles& files) {
+  KeptContexts& store = Kept();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  std::vector<KeptContext>& kept = store.entries;
+  auto it = FindKept(kept, files, ::geteuid());
+  if (it == kept.end()) return nullptr;
+  if (!StillTheSame(*it)) {
+    kept.erase(it);
+    return nullptr;
+  }
+  std::rotate(it, it + 1, kept.end());
+  return kept.back().context;
+}
+
+void KeepContext(KeptContext entry) {
+  KeptContexts& store = Kept();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  std::vector<KeptContext>& kept = store.entries;
+  auto it = FindKept(kept, entry.files, entry.user);
+  if (it != kept.end()) {
+    kept.erase(it);
+  } else if (kept.size() == kKeptContexts) {
+    kept.erase(kept.begin());
+  }
+  kept.push_back(std::move(entry));
+}
+
+std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why) {
+  KeptContext entry;
+  entry.files = files;
+  entry.user = ::geteuid();
+  // The clock the file system stamps changes with, read before the files.
+  timespec start{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  FileBytes anchorBytes, certificateBytes, keyBytes;
+  if (!ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &anchorBytes,
+                       &entry.identities[0], why) ||
+      !ReadCheckedFile(files.certificate, "certificate", FileKind::Public, &certificateBytes,
+                       &entry.identities[1], why) ||
+      !ReadCheckedFile(files.privateKey, "private key", FileKind::Secret, &keyBytes,
+                       &entry.identities[2], why))
+    return nullptr;
+
+  SSL_CTX* ctx = SSL_CTX_new(TLS_method());
+  if (ctx == nullptr) {
+    *why = "no TLS context: " + ErrorText(ERR_get_error());
+    return nullptr;
+  }
+  auto context = std::make_shared<TlsContext>(ctx);
+  SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
+  SSL_CTX_set_num_tickets(ctx, 0);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_max_cert_list(ctx, kMaxPeerCertificateList);
+  SSL_CTX_set_verify_depth(ctx, kMaxVerifyDepth);
+  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+
+  std::vector<X509*> anchors = ReadCertificates(anchorBytes);
+  if (anchors.empty()) {
+    *why = "trust anchor " + files.trustAnchor + ": no PEM certificate in it";
+    return nullptr;
+  }
+  X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+  for (X509* anchor : anchors) X509_STORE_add_cert(store, anchor);
+  FreeAll(anchors);
+
+  std::vector<X509*> chain = ReadCertificates(certificateBytes);
+  if (chain.empty()) {
+    *why = "certificate " + files.certificate + ": no PEM certificate in it";
+    return nullptr;
+  }
+  bool used = SSL_CTX_use_certificate(ctx, chain[0]) == 1;
+  for (size_t i = 1; used && i < chain.size(); ++i) used = SSL_CTX_add1_chain_cert(ctx, chain[i]);
+  FreeAll(chain);
+  if (!used) {
+    *why = "certificate " + files.certificate + ": " + ErrorText(ERR_get_error());
+    return nullptr;
+  }
+
+  BIO* keyBio = BIO_new_mem_buf(keyBytes.data.data(), static_cast<int>(keyBytes.data.size()));
+  EVP_PKEY* key =
+      keyBio != nullptr ? PEM_read_bio_PrivateKey(keyBio, nullptr, NoPassphrase, nullptr) : nullptr;
+  BIO_free(keyBio);
+  if (key == nullptr) {
+    ERR_clear_error();
+    *why = "private key " + files.privateKey + ": no unenciphered PEM private key in it";
+    return nullptr;
+  }
+  bool keyUsed = SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+  EVP_PKEY_free(key);
+  if (!keyUsed) {
+    ERR_clear_error();
+    *why = "private key " + files.privateKey + ": does not belong to the certificate " +
+           files.certificate;
+    return nullptr;
+  }
+  entry.context = context;
+  if (std::all_of(std::begin(entry.identities), std::end(entry.identities),
+                  [&](const FileIdentity& identity) { return ChangedBefore(identity, start); }))
+    KeepContext(std::move(entry));
+  return context;
+}
+
+}  // namespace
+
+std::shared_ptr<TlsContext> LoadTlsContext(const TlsFiles& files, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  if (std::shared_ptr<TlsContext> context = KeptContextFor(files)) return context;
+  return BuildTlsContext(files, why);
+}
+
+struct TlsStream::State {
+  std::unique_ptr<SocketStream> socket;
+  std::shared_ptr<TlsContext> context;
+  SSL* ssl = nullptr;
+  BioState bio;
+  std::string expectedName;
+  std::string peer;
+  bool shutdownSent = false;
+
+  ~State() { SSL_free(ssl); }
+};
+
+TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsContext> context,
+                     TlsRole role, const std::string& expectedName, const std::string& peerLabel)
+    : state_(new State()), role_(role) {
+  state_->socket = std::move(socket);
+  state_->context = std::move(context);
+  state_->expectedName = expectedName;
+  state_->peer = peerLabel;
+  if (state_->socket == nullptr || !state_->socket->IsOpen() || state_->context == nullptr) {
+    FailSecurity("no connection or no TLS context", 0);
+    return;
+  }
+  state_->bio.fd = state_->socket->fd();
+  SSL* ssl = SSL_new(state_->context->ctx);
+  BIO* bio = ssl != nullptr ? BIO_new(SocketBioMethod()) : nullptr;
+  if (bio == nullptr) {
+    SSL_free(ssl);
+    FailSecurity("no TLS session object: " + ErrorText(ERR_get_error()), 0);
+    return;
+  }
+  BIO_set_data(bio, &state_->bio);
+  SSL_set_bio(ssl, bio, bio);
+  state_->ssl = ssl;
+  if (role == TlsRole::Server) {
+    SSL_set_accept_state(ssl);
+    // Without a name (no Velmor assigned yet) the anchor alone decides.
+    if (expectedName.empty()) return;
+  } else {
+    SSL_set_connect_state(ssl);
+  }
+  // The name joins the chain's verification in the handshake (a DNS name
+  // as X509_check_host matches it, an address as X509_check_ip_asc does),
+  // so a peer that does not carry it is refused before any data is read.
+  // Only the subject alternative names count: a common name that reads as
+  // the host is no name of it.
+  SSL_set_hostflags(ssl,
+                    X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  bool named = false;
+  if (IsIpAddress(expectedName)) {
+    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), expectedName.c_str()) == 1;
+  } else if (!expectedName.empty()) {
+    named = SSL_set1_host(ssl, expectedName.c_str()) == 1 &&
+            (role == TlsRole::Server || SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1);
+  }
+  if (!named)
+    FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", 0);
+}
+
+TlsStream::~TlsStream() { Close(); }
+
+bool TlsStream::IsOpen() const {
+  return !securityFailed_ && state_->socket != nullptr && state_->socket->IsOpen();
+}
+
+void TlsStream::FailSecurity(const std::string& reason, int64_t lingerDeadlineMs) {
+  if (!securityFailed_) {
+    securityFailed_ = true;
+    reason_ = reason;
+    LogTlsRefusal(state_->peer, reason);
+  }
+  if (state_->socket == nullptr) return;
+  if (lingerDeadlineMs > 0 && state_->socket->IsOpen())
+    LingerClose(state_->socket->fd(), lingerDeadlineMs);
+  state_->socket->Close();
+}
+
+void TlsStream::Close() {
+  if (state_->ssl != nullptr && handshakeDone_ && !state_->shutdownSent && IsOpen()) {
+    state_->shutdownSent = true;
+    ERR_clear_error();
+    SSL_shutdown(state_->ssl);  // close_notify, best effort: nothing is waited for
+    ERR_clear_error();
+  }
+  if (state_->socket != nullptr) state_->socket->Close();
+}
+
+bool TlsStream::Handshake(int64_t deadlineMs) {
+  if (handshakeDone_) return IsOpen();
+  if (!IsOpen()) return false;
+  SSL* ssl = state_->ssl;
+  for (;;) {
+    ERR_clear_error();
+    int rc = SSL_do_handshake(ssl);
+    if (rc == 1) {
+      handshakeDone_ = true;
+      return true;
+    }
+    int error = SSL_get_error(ssl, rc);
+    int wait = 0;
+    if (error == SSL_ERROR_WANT_READ) {
+      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
+    } else if (error == SSL_ERROR_WANT_WRITE) {
+      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
+    } else {
+      int savedErrno = errno;
+      unsigned long failure = ERR_peek_last_error();
+      long verify = SSL_get_verify_result(ssl);
+      std::string reason;
+      const BioState& bio = state_->bio;
+      if (verify != X509_V_OK) {
+        reason = VerifyReason(verify, role_, state_->expectedName);
+      } else if (bio.firstCount == sizeof bio.first && std::memcmp(bio.first, "OXSN", 4) == 0) {
+        reason = std::string("the peer speaks the session without TLS; ") + PlainTcpHint();
+      } else if (failure != 0 &&
+                 ERR_GET_REASON(failure) == SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE) {
+        reason = "the peer sent no certificate";
+      } else if (failure != 0 && IsCertificateRefusal(ERR_GET_REASON(failure))) {
+        reason = "the peer refused this side's certificate (" + ErrorText(failure) + ")";
+      } else if (bio.eof || error == SSL_ERROR_ZERO_RETURN ||
+                 (failure != 0 && ERR_GET_REASON(failure) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
+        reason = std::string(
+                     "the peer closed the connection in the TLS handshake (a peer "
+                     "without TLS?); ") +
+                 PlainTcpHint();
+      } else if (failure != 0) {
+        reason = "TLS handshake failed: " + ErrorText(failure);
+      } else if (savedErrno == ECONNRESET || savedErrno == EPIPE) {
+        reason = std::string(
+                     "the peer reset the connection in the TLS handshake (a peer "
+                     "without TLS?); ") +
+                 PlainTcpHint();
+      } else {
+        reason = std::string("TLS handshake failed: ") + std::strerror(savedErrno);
+      }
+      FailSecurity(reason, deadlineMs);
+      return false;
+    }
+    if (wait == 0) {
+      timedOut_ = true;
+      FailSecurity("the TLS handshake timed out", 0);
+      return false;
+    }
+    if (wait < 0) {
+      FailSecurity(std::string("TLS handshake failed: ") + std::strerror(errno), 0);
+      return false;
+    }
+  }
+}
+
+IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, size_t* done) {
+  if (done != nullptr) *done = 0;
+  if (!handshakeDone_ && !securityFailed_ && IsOpen() && !Handshake(deadlineMs))
+    return timedOut_ ? IoStatus::TimedOut : IoStatus::Failed;
+  size_t got = 0;
+  IoStatus status = IoStatus::Ok;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (got < size) {
+    if (!IsOpen()) {
+      status = securityFailed_ ? IoStatus::Failed : IoStatus::Closed;
+      break;
+    }
+    ERR_clear_error();
+    size_t want = std::min<size_t>(size - got, INT_MAX);
+    int rc = SSL_read(state_->ssl, out + got, static_cast<int>(want));
+    if (rc > 0) {
+      got += static_cast<size_t>(rc);
+      appDataRead_ = true;
+      continue;
+    }
+    int error = SSL_get_error(state_->ssl, rc);
+    int wait = 0;
+    if (error == SSL_ERROR_WANT_READ) {
+      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
+    } else if (error == SSL_ERROR_WANT_WRITE) {
+      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
+    } else {
+      unsigned long failure = ERR_peek_last_error();
+      int reason = failure != 0 ? ERR_GET_REASON(failure) : 0;
+      if (!appDataRead_ && failure != 0 && IsCertificateRefusal(reason)) {
+        // In TLS 1.3 the server judges the client's certificate after the
+        // client has finished its handshake: its refusal comes here.
+        FailSecurity("the peer refused this side's certificate (" + ErrorText(failure) + ")", 0);
+        status = IoStatus::Failed;
+      } else if (error == SSL_ERROR_ZERO_RETURN || state_->bio.eof ||
+                 reason == SSL_R_UNEXPECTED_EOF_WHILE_READING ||
+                 (error == SSL_ERROR_SYSCALL && errno == ECONNRESET)) {
+        status = IoStatus::Closed;
+      } else {
+        status = IoStatus::Failed;
+      }
+      ERR_clear_error();
+      state_->socket->Close();
+      break;
+    }
+    if (wait == 0) {
+      status = IoStatus::TimedOut;
+      break;
+    }
+    if (wait < 0) {
+      status = IoStatus::Failed;
+      break;
+    }
+  }
+  if (done != nullptr) *done = got;
+  return status;
+}
+
+IoStatus TlsStream::WriteAll(const void* buffer, size_t size, int64_t deadlineMs) {
+  if (!handshakeDone_ && !securityFailed_ && IsOpen() && !Handshake(deadlineMs))
+    return timedOut_ ? IoStatus::TimedOut : IoStatus::Failed;
+  size_t sent = 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (sent < size) {
+    if (!IsOpen()) return securityFailed_ ? IoStatus::Failed : IoStatus::Closed;
+    ERR_clear_error();
+    size_t want = std::min<size_t>(size - sent, INT_MAX);
+    int rc = SSL_write(state_->ssl, in + sent, static_cast<int>(want));
+    if (rc > 0) {
+      sent += static_cast<size_t>(rc);
+      continue;
+    }
+    int error = SSL_get_error(state_->ssl, rc);
+    int wait = 0;
+    if (error == SSL_ERROR_WANT_WRITE) {
+      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
+    } else if (error == SSL_ERROR_WANT_READ) {
+      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
+    } else {
+      bool closed = error == SSL_ERROR_ZERO_RETURN ||
+                    (error == SSL_ERROR_SYSCALL && (errno == EPIPE || errno == ECONNRESET));
+      ERR_clear_error();
+      state_->socket->Close();
+      return closed ? IoStatus::Closed : IoStatus::Failed;
+    }
+    if (wait == 0) return IoStatus::TimedOut;
+    if (wait < 0) return IoStatus::Failed;
+  }
+  return IoStatus::Ok;
+}
+
+}  // namespace oxnet

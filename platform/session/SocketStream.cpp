@@ -1,0 +1,182 @@
+#include "platform/session/SocketStream.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace oxnet {
+
+ByteStream::~ByteStream() = default;
+
+int64_t SteadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+namespace {
+
+// Waits for `events` on fd until the deadline: 1 ready, 0 timed out, -1 error.
+int WaitFor(int fd, short events, int64_t deadlineMs) {
+  for (;;) {
+    int64_t left = deadlineMs - SteadyMilliseconds();
+    if (left <= 0) return 0;
+    pollfd p{fd, events, 0};
+    int rc = ::poll(&p, 1, left > 60000 ? 60000 : static_cast<int>(left));
+    if (rc > 0) return 1;
+    if (rc < 0 && errno != EINTR) return -1;
+  }
+}
+
+void MakeNonBlockingCloexec(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int fdFlags = ::fcntl(fd, F_GETFD);
+  if (fdFlags >= 0) ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
+}
+
+}  // namespace
+
+SocketStream::SocketStream(int fd) : fd_(fd) {
+  if (fd_ >= 0) MakeNonBlockingCloexec(fd_);
+}
+
+SocketStream::~SocketStream() { Close(); }
+
+void SocketStream::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+IoStatus SocketStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, size_t* done) {
+  size_t got = 0;
+  IoStatus status = IoStatus::Ok;
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (got < size) {
+    if (fd_ < 0) {
+      status = IoStatus::Closed;
+      break;
+    }
+    ssize_t n = ::recv(fd_, out + got, size - got, 0);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      status = IoStatus::Closed;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      status = errno == ECONNRESET ? IoStatus::Closed : IoStatus::Failed;
+      break;
+    }
+    int ready = WaitFor(fd_, POLLIN, deadlineMs);
+    if (ready == 0) {
+      status = IoStatus::TimedOut;
+      break;
+    }
+    if (ready < 0) {
+      status = IoStatus::Failed;
+      break;
+    }
+  }
+  if (done != nullptr) *done = got;
+  return status;
+}
+
+IoStatus SocketStream::WriteAll(const void* buffer, size_t size, int64_t deadlineMs) {
+  size_t sent = 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (sent < size) {
+    if (fd_ < 0) return IoStatus::Closed;
+    ssize_t n = ::send(fd_, in + sent, size - sent, MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EPIPE || errno == ECONNRESET) return IoStatus::Closed;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoStatus::Failed;
+    int ready = WaitFor(fd_, POLLOUT, deadlineMs);
+    if (ready == 0) return IoStatus::TimedOut;
+    if (ready < 0) return IoStatus::Failed;
+  }
+  return IoStatus::Ok;
+}
+
+std::unique_ptr<SocketStream> ConnectTcp(const std::string& host, int port, int64_t deadlineMs,
+                                         std::string* error, bool* timedOut) {
+  if (timedOut != nullptr) *timedOut = false;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return std::unique_ptr<SocketStream>();
+  };
+  if (host.empty()) return fail("no host");
+  if (port <= 0 || port > 65535) return fail("bad port");
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY || rc == EAI_NODATA || rc == EAI_FAMILY) {
+    // AI_ADDRCONFIG hides loopback-only families on hosts without another
+    // address; try once more without it.
+    hints.ai_flags = 0;
+    rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  }
+  if (rc != 0) return fail(std::string("cannot resolve ") + host + ": " + gai_strerror(rc));
+
+  std::string lastWhy = "no address";
+  bool anyTimeout = false;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) {
+      lastWhy = std::strerror(errno);
+      continue;
+    }
+    int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    if (r != 0 && errno == EINPROGRESS) {
+      int ready = WaitFor(fd, POLLOUT, deadlineMs);
+      if (ready <= 0) {
+        if (ready == 0) anyTimeout = true;
+        lastWhy = ready == 0 ? "connect timed out" : std::strerror(errno);
+        ::close(fd);
+        if (ready == 0) break;  // the deadline is spent for every address
+        continue;
+      }
+      int soError = 0;
+      socklen_t len = sizeof(soError);
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+      r = soError == 0 ? 0 : -1;
+      errno = soError;
+    }
+    if (r != 0) {
+      lastWhy = std::strerror(errno);
+      ::close(fd);
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    ::freeaddrinfo(found);
+    return std::unique_ptr<SocketStream>(new SocketStream(fd));
+  }
+  ::freeaddrinfo(found);
+  if (timedOut != nullptr) *timedOut = anyTimeout;
+  return fail("cannot connect to " + host + ":" + service + ": " + lastWhy);
+}
+
+}  // namespace oxnet

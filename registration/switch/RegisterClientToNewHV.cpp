@@ -1,0 +1,136 @@
+// Operation 39: moving this client to another Velmor.
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "message/ReplyError.h"
+#include "message/messages/FieldAccess.h"
+#include "message/messages/MessageValueSets.h"
+#include "message/xmlutils/XmlUtils.h"
+#include "platform/registry/OXPI_Base.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "registration/client/OXInstallClient.h"
+#include "registration/state/AutoRegisterState.h"
+#include "registration/switch/ManagementServerSwitch.h"
+#include "registration/switch/ManagementServerSwitchCalls.h"
+
+using OXInstallManager::ClientsComposition;
+using OXInstallManager::ClientSetup;
+using OXInstallManager::Components;
+using OXInstallManager::PackageInformation;
+
+namespace {
+
+const char kLabel[] = "bool OXInstallClient::RegisterClientToNewHV(OXInstallManager::ClientSetup*)";
+const char kUnassigned[] = "@@VELMOR@@";
+
+bool IsAssigned(const std::string& name) { return !name.empty() && name != kUnassigned; }
+
+// The local description's packages and update information of the client
+// the request names go into the request's composition.
+void CopyPackagesAndPatches(ClientSetup* local, const std::string& clientName,
+                            ClientsComposition& target, OXSimLog& log) {
+  for (unsigned long i = 0;; ++i) {
+    ClientsComposition* candidate = XmlUtils::GetClientComposition(local, i);
+    if (candidate == nullptr) return;
+    std::string name;
+    XmlUtils::GetClientName(candidate, name);
+    if (::strcasecmp(name.c_str(), clientName.c_str()) != 0) continue;
+    std::vector<PackageInformation>* packages = nullptr;
+    if (XmlUtils::GetPackageList(candidate, packages) == 0 && packages != nullptr) {
+      auto& components = oxmsg::Object<Components>(target, ClientsComposition::components, true);
+      oxmsg::SetList(components, Components::packageInfo, *packages);
+    }
+    OXInstallManager::PatchInformation* patch = nullptr;
+    if (XmlUtils::GetPatchInformation(candidate, patch) == 0 && patch != nullptr) {
+      oxmsg::SetObject(target, ClientsComposition::patchInformation, *patch);
+    }
+    log.LogMessage(kLabel, 2, "Updated package & patch information.");
+    return;
+  }
+}
+
+void RollBack(const std::string& newHost, const std::string& oldHost, const std::string& newClient,
+              const std::string& oldClient, OXSimLog& log) {
+  OXPlatformInfo registry;
+  if (IsAssigned(oldHost)) {
+    if (registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()) != 0) {
+      oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
+      log.LogMessageV(kLabel, 0, "VL host name is changed back to [%s] from [%s]", oldHost.c_str(),
+                      newHost.c_str());
+    } else {
+      log.LogMessageV(kLabel, 0, "Failed to rollback VL host name to [%s] from [%s]",
+                      oldHost.c_str(), newHost.c_str());
+    }
+  }
+  if (IsAssigned(oldClient)) {
+    if (registry.setString("Velmor", "sVLCLIENTNAME", oldClient.c_str(), oldClient.size()) != 0) {
+      oxswitch::Calls().changeClientNameInFiles(newClient, oldClient);
+      log.LogMessageV(kLabel, 0, "VL client name is changed back to [%s] from [%s]",
+                      oldClient.c_str(), newClient.c_str());
+    } else {
+      log.LogMessageV(kLabel, 0, "Failed to rollback VL client name to [%s] from [%s]",
+                      oldClient.c_str(), newClient.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
+  std::string reason, newHost, newClient;
+  ClientsComposition* composition = XmlUtils::GetClientComposition(request, 0);
+  OXPI_Base platform;
+  if (platform.isPlatformTypeVL() != 0) {
+    reason = "It's not a valid request to register VL to anopther VL";
+    lastResult = -1;
+  } else if (composition == nullptr) {
+    reason = "Client is missing in the request";
+    lastResult = -1;
+  } else {
+    OXPlatformInfo registry;
+    std::string oldClient, oldHost, clientName;
+    registry.getString("Velmor", "sVLCLIENTNAME", &oldClient);
+    registry.getString("Velmor", "sVLHOSTNAME", &oldHost);
+    XmlUtils::GetVLClientName(request, newClient);
+    XmlUtils::GetVLHostName(request, newHost);
+    XmlUtils::GetClientName(composition, clientName);
+
+    if (!RetrievePhysicalClientAndPackagesFromLocalRegistry(true, true)) {
+      reason = "Failed to get package info from registry";
+      lastResult = -1;
+    } else {
+      CopyPackagesAndPatches(clientSetup, clientName, *composition, simLog);
+      simLog.LogMessage(kLabel, 0, "Starting to send client config request to destination VL.");
+      XmlUtils::UpdateRequestFlags(request,
+                                   static_cast<int>(OXInstallManager::REQUEST_FLAG_BUILTIN_CERT));
+      oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_INSTALLER);
+      lastResult = NeedToRegisterToDifferentVL(request, NEED_REGISTER_REREGISTER);
+      if (lastResult == 0) {
+        // A failed write leaves the registration state as it was; the move went out.
+        (void)registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_REQUEST_SENT);
+      } else if (lastResult == 1) {
+        reason = "No different VL name is provided as destination";
+      } else {
+        reason = "Failed to register to destination VL";
+        RollBack(newHost, oldHost, newClient, oldClient, simLog);
+      }
+    }
+  }
+
+  auto& error =
+      oxmsg::Object<OXInstallManager::SIMError>(*clientSetup, ClientSetup::SimError, true);
+  oxmsg::SetInt(error, OXInstallManager::SIMError::ErrorCode, lastResult);
+  if (lastResult == 0) {
+    simLog.LogMessageV(kLabel, -1, "Successfully sent client config request to new VL [%s].",
+                       newHost.c_str());
+  } else if (reason.empty()) {
+    simLog.LogMessageV(kLabel, -1, "Registering client to new VL [%s] failed.", newHost.c_str());
+  } else {
+    oxreply::SetReplyErrorText(*clientSetup, lastResult, 0, reason);
+    simLog.LogMessageV(kLabel, -1, "Registering client to new VL [%s] failed with error: %s",
+                       newHost.c_str(), reason.c_str());
+  }
+  return lastResult == 0;
+}
