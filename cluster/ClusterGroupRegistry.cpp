@@ -44,6 +44,16 @@ void RemoveFromDeconfiguredGroups(OXSimLog& log, const char* label, OXPlatformIn
   }
 }
 
+// One text value under the client's key; false (logged with the value) when
+// it could not be written.
+bool SetClientValue(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                    const std::string& key, const char* name, const std::string& value) {
+  return oxlog::LogWrite(
+      log, label, registry.setRegString(key.c_str(), name, value.c_str()),
+      oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s", name,
+                  value.c_str(), key.c_str()));
+}
+
 // The Veritas cluster values of the client; false (logged) when one could not
 // be written.
 bool SetVeritasRegistry(OXSimLog& log, const char* label, OXPlatformInfo& registry,
@@ -128,30 +138,21 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
 
   const std::string jobResults = oxcluster::JobResultsPath(composition);
   if (!jobResults.empty() &&
-      !oxlog::LogWrite(
-          log, label, registry.setRegString(key.c_str(), "dJOBRESULTSDIR", jobResults.c_str()),
-          oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                      "dJOBRESULTSDIR", jobResults.c_str(), key.c_str()))) {
+      !SetClientValue(log, label, registry, key, "dJOBRESULTSDIR", jobResults)) {
     return false;
   }
 
   const std::string guid = oxcluster::ClientGUID(composition);
   if (guid.empty()) {
     log.LogMessage(label, 0, "Did not receive client GUID from the Velmor.");
-  } else if (!oxlog::LogWrite(
-                 log, label, registry.setRegString(key.c_str(), "sGUID", guid.c_str()),
-                 oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                             "sGUID", guid.c_str(), key.c_str()))) {
+  } else if (!SetClientValue(log, label, registry, key, "sGUID", guid)) {
     return false;
   }
 
   if (IsMASelected()) {
     const std::string indexCache = oxcluster::IndexCachePath(composition);
     if (!indexCache.empty() &&
-        !oxlog::LogWrite(
-            log, label, registry.setRegString(key.c_str(), "dFSINDEXCACHE", indexCache.c_str()),
-            oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                        "dFSINDEXCACHE", indexCache.c_str(), key.c_str()))) {
+        !SetClientValue(log, label, registry, key, "dFSINDEXCACHE", indexCache)) {
       return false;
     }
   }
