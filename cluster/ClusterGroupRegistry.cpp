@@ -1,6 +1,7 @@
 // The registry of a cluster group client: its writers, its removal, and the
 // directories its packages need.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
@@ -60,31 +61,19 @@ bool SetVeritasRegistry(OXSimLog& log, const char* label, OXPlatformInfo& regist
                         const std::string& key, const std::string& serviceGroupName,
                         const std::string& physicalClientHostName,
                         const std::string& serviceGroupIP) {
-  if (!oxlog::LogWrite(
-          log, label, registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes"),
-          oxlog::Line(-1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
-                      key.c_str()))) {
-    return false;
-  }
-  if (!oxlog::LogWrite(
-          log, label,
-          registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()),
-          oxlog::Line(-1, "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
-                      serviceGroupName.c_str(), key.c_str()))) {
-    return false;
-  }
-  if (!oxlog::LogWrite(
-          log, label,
-          registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()),
-          oxlog::Line(-1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
-                      physicalClientHostName.c_str(), key.c_str()))) {
-    return false;
-  }
-  if (!oxlog::LogWrite(log, label,
-                       registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()),
-                       oxlog::Line(-1, "Failed to set [sVCS_IP=%s] under the client registry %s",
-                                   serviceGroupIP.c_str(), key.c_str()))) {
-    return false;
+  const std::string support = "Yes";
+  const std::pair<const char*, const std::string*> values[] = {
+      {"sVCS_SUPPORT", &support},
+      {"sVCS_SERVICE_GROUP", &serviceGroupName},
+      {"sVCS_SYSTEM", &physicalClientHostName},
+      {"sVCS_IP", &serviceGroupIP},
+  };
+  for (const auto& [name, value] : values) {
+    if (!oxlog::LogWrite(log, label, registry.setRegString(key.c_str(), name, value->c_str()),
+                         oxlog::Line(-1, "Failed to set [%s=%s] under the client registry %s", name,
+                                     value->c_str(), key.c_str()))) {
+      return false;
+    }
   }
   return true;
 }
