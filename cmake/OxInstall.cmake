@@ -1,7 +1,8 @@
-# What `cmake --install` lays under the prefix: the two libraries, the
-# operating-system information plug-in beside them, the description script,
-# the public headers, a CMake package and a pkg-config file. CPack turns the
-# same tree into a Debian package.
+# What `cmake --install` lays under the prefix: the two libraries, the public
+# headers, a CMake package and a pkg-config file, and in the libraries' own
+# private folder (<libdir>/oxinstallclient) the operating-system information
+# plug-in and the description script, which only the library opens or runs.
+# debian/ builds the Debian packages from the same tree.
 
 include(CMakePackageConfigHelpers)
 
@@ -12,10 +13,14 @@ set_target_properties(OxPlatform OxInstallClient PROPERTIES
 install(TARGETS OxPlatform OxInstallClient EXPORT OxInstallClientTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${OX_INSTALL_INCLUDE_DIR})
+# The folder's name is fixed: the platform library finds it beside itself
+# (platform/sys/OxPluginPath.h).
+set(OX_PRIVATE_DIR ${CMAKE_INSTALL_LIBDIR}/oxinstallclient)
 if(TARGET OxOsInfoPlugin)
-  install(TARGETS OxOsInfoPlugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(OxOsInfoPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  install(TARGETS OxOsInfoPlugin LIBRARY DESTINATION ${OX_PRIVATE_DIR})
 endif()
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/platform/scripts/detect DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/platform/scripts/detect DESTINATION ${OX_PRIVATE_DIR})
 
 # Public headers: every header that declares an export (OX_API or a plain
 # "C" name), and every header of the tree that those include.
@@ -65,19 +70,11 @@ install(FILES ${PROJECT_BINARY_DIR}/OxInstallClientConfig.cmake
               ${PROJECT_BINARY_DIR}/OxInstallClientConfigVersion.cmake
   DESTINATION ${OX_CMAKE_PACKAGE_DIR})
 
+# The way from the .pc file's folder up to the prefix, so that the file holds
+# no absolute path and a tree installed anywhere describes itself.
+file(RELATIVE_PATH OX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" OX_PC_TO_PREFIX "${OX_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/oxinstallclient.pc.in
   ${PROJECT_BINARY_DIR}/oxinstallclient.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/oxinstallclient.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME oxinstallclient)
-set(CPACK_PACKAGE_VENDOR "OxInstallClient developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Client-side installation and registration library of the backup product")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "OxInstallClient developers <devel@localhost>")
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libboost-dev, libxerces-c-dev")
-include(CPack)

@@ -2,7 +2,12 @@
 // message back as XML (to a file, or to standard output).
 //
 //   load_install_request REQUEST.xml [OUTPUT.xml]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -17,7 +22,15 @@ int main(int argc, char** argv) {
   std::string error;
   auto* request = new OXInstallManager::ClientSetup();
   if (PopulateClientSetupFromXmlFile(request, path, error) != 0) {
-    std::fprintf(stderr, "%s (%s)\n", error.c_str(), request->getXmlError().c_str());
+    std::string why = request->getXmlError();
+    // The loader names the file it could not open; the system says why.
+    const int fd = why.empty() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (why.empty()) {
+      why = std::string(std::strerror(errno)) + "; give the path of a readable request file";
+    }
+    std::fprintf(stderr, "%s: %s (%s)\n", argv[0], error.c_str(), why.c_str());
     FreeMessageObject(request);
     return 1;
   }
@@ -33,7 +46,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << xml << '\n';
     if (!out.good()) {
-      std::fprintf(stderr, "cannot write %s\n", argv[2]);
+      std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[2], std::strerror(errno));
       return 1;
     }
     std::printf("written to %s\n", argv[2]);

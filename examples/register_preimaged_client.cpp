@@ -23,10 +23,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "examples/ExampleOptions.h"
 #include "installer_files/PIDWrite.h"
 #include "installer_files/SimPIDUpdate.h"
 #include "message/MessageFiles.h"
@@ -104,21 +106,24 @@ bool SavePreImageRequest() {
 // Seeds the instance as a pre-imaging installer does: a fresh client install
 // written as an install description and loaded, the run's values loaded the
 // same way (both descriptions removed: one holds the clear password), the
-// helper program in the home folder and the pre-image request saved.
+// helper program in the home folder and the pre-image request saved. Says on
+// standard error what failed, where, why and what to do.
 bool SeedInstance(const Options& o) {
   const std::string install = o.seedHome + "/install.pid";
   const std::string run = o.seedHome + "/run.pid";
   std::string password;
-  if (!RandomPassword(&password)) return false;
-  // The log folder the seeded registry will name; the seeding logs there
-  // from its first line, before the registry names it.
+  if (!RandomPassword(&password)) {
+    std::cerr << "cannot read random bytes from /dev/urandom for the network password\n";
+    return false;
+  }
   // The install tree the installer has laid down: the home folder and its
-  // transfer folder.
+  // transfer folder; and the log folder the seeded registry will name (the
+  // seeding logs there from its first line, before the registry names it).
   for (const std::string& folder : {o.seedHome + "/Base", o.seedHome + "/Base/Temp"}) {
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (!oxexample::WritableFolder("--seed-home", folder)) return false;
   }
   const std::string logFolder = o.seedLogDir + "/Log_Files";
-  if (::mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  if (!oxexample::WritableFolder("--seed-log-dir", logFolder)) return false;
   const bool logFolderGiven = std::getenv("OX_LOG_DIR") != nullptr;
   if (!logFolderGiven) ::setenv("OX_LOG_DIR", logFolder.c_str(), 1);
   const std::string host = o.client + ".local";
@@ -128,14 +133,39 @@ bool SeedInstance(const Options& o) {
                    o.velmorHost.c_str(), nullptr, nullptr, nullptr, 0, 0, 1 /* load it */, 0);
   std::fill(password.begin(), password.end(), '\0');
   std::remove(install.c_str());
-  const unsigned long loaded =
-      written == 0 && WriteRunDescription(o, run) ? PIDWrite(0, run.c_str()) : 1;
+  bool ok = false;
+  OXSimLog log("OxInstallClient");
+  if (written != 0) {
+    std::cerr << "the install description " << install << " could not be written and loaded "
+              << "(error " << written << "); the install log " << log.LogFilePath()
+              << " says why\n";
+  } else if (!WriteRunDescription(o, run)) {
+    std::cerr << "cannot write the run's description " << run << ": " << std::strerror(errno)
+              << "\n";
+  } else if (const unsigned long loaded = PIDWrite(0, run.c_str()); loaded != 0) {
+    std::cerr << "the run's description " << run << " could not be loaded (error " << loaded
+              << "); the install log " << log.LogFilePath() << " says why\n";
+  } else {
+    ok = true;
+  }
   std::remove(run.c_str());
   OXPI_Base platform;
-  const char* home = platform.getHomeDirectory();
-  const bool ok = loaded == 0 && home != nullptr &&
-                  CopyExecutable(o.helper, std::string(home) + "/SIMCallWrapper") &&
-                  SavePreImageRequest();
+  const char* home = ok ? platform.getHomeDirectory() : nullptr;
+  if (ok && home == nullptr) {
+    std::cerr << "the seeded registry names no home folder (\"Base\"/\"dBASEHOME\")\n";
+    ok = false;
+  }
+  if (ok && !CopyExecutable(o.helper, std::string(home) + "/SIMCallWrapper")) {
+    std::cerr << "cannot copy the helper " << o.helper << " to " << home
+              << "/SIMCallWrapper: " << std::strerror(errno)
+              << "; give a readable program with --helper\n";
+    ok = false;
+  }
+  if (ok && !SavePreImageRequest()) {
+    std::cerr << "the pre-image request could not be described and saved; the install log "
+              << log.LogFilePath() << " says why\n";
+    ok = false;
+  }
   if (!logFolderGiven) ::unsetenv("OX_LOG_DIR");
   return ok;
 }
@@ -168,7 +198,7 @@ bool Parse(int argc, char** argv, Options* o) {
     if (arg == "--velmor-host") {
       o->velmorHost = value;
     } else if (arg == "--velmor-port") {
-      o->velmorPort = std::strtol(value.c_str(), nullptr, 10);
+      if (!oxexample::ReadPort(arg, value, &o->velmorPort)) return false;
     } else if (arg == "--seed-home") {
       o->seedHome = value;
     } else if (arg == "--seed-log-dir") {

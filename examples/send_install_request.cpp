@@ -12,18 +12,17 @@
 // client name and session port) loaded with PIDWrite. Secrets are masked in everything printed.
 // Exit status 0 when the Velmor answered with error code 0, 1 otherwise, 2 for bad arguments.
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "examples/ExampleOptions.h"
 #include "installer_files/PIDWrite.h"
 #include "installer_files/SimPIDUpdate.h"
 #include "message/MessageFiles.h"
@@ -85,10 +84,7 @@ bool SeedInstance(const Options& o) {
   // The log folder the seeded registry will name; the seeding logs there
   // from its first line, before the registry names it.
   const std::string logFolder = o.seedLogDir + "/Log_Files";
-  if (::mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) {
-    std::cerr << "cannot create " << logFolder << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
+  if (!oxexample::WritableFolder("--seed-log-dir", logFolder)) return false;
   const bool logFolderGiven = std::getenv("OX_LOG_DIR") != nullptr;
   if (!logFolderGiven) ::setenv("OX_LOG_DIR", logFolder.c_str(), 1);
   const std::string host = o.client + ".local";
@@ -129,9 +125,9 @@ bool Parse(int argc, char** argv, Options* o) {
     std::string arg = argv[i], value = argv[i + 1];
     if (arg == "--velmor-host")
       o->velmorHost = value;
-    else if (arg == "--velmor-port")
-      o->velmorPort = std::strtol(value.c_str(), nullptr, 10);
-    else if (arg == "--seed-home")
+    else if (arg == "--velmor-port") {
+      if (!oxexample::ReadPort(arg, value, &o->velmorPort)) return false;
+    } else if (arg == "--seed-home")
       o->seedHome = value;
     else if (arg == "--seed-log-dir")
       o->seedLogDir = value;

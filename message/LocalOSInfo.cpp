@@ -11,6 +11,7 @@
 #include "message/TrimNewline.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/sys/OxPluginPath.h"
 #include "platform/sys/OxProcess.h"
 #include "platform/sys/mduname.h"
 
@@ -34,6 +35,12 @@ std::string Setting(const char* name, const char* fallback) {
 // Runs the script and returns its output without leading or trailing newlines.
 std::string RunDetect(OXSimLog& log, const char* label) {
   std::string script = Setting("OX_DETECT_SCRIPT_PRIMARY", kPrimaryScript);
+  // Installed from this library's packages, the script lives in the
+  // library's private folder: it runs when the product has none of its own.
+  if (script == kPrimaryScript && access(kPrimaryScript, F_OK) != 0) {
+    const std::string own = oxplugin::PrivateFolder() + "/detect";
+    if (own.front() == '/' && access(own.c_str(), F_OK) == 0) script = own;
+  }
   const std::string local = Setting("OX_DETECT_SCRIPT_LOCAL", kLocalScript);
   if (access(local.c_str(), F_OK) == 0) script = local;
   std::string output;

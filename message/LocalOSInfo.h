@@ -1,7 +1,9 @@
 // The local operating system as the product's "detect" script describes it.
 //
 // The script is run as "sh <script> -osinfo", where <script> is
-// /usr/local/bin/detect when that file exists, else /usr/bin/detect; the two
+// /usr/local/bin/detect when that file exists, else /usr/bin/detect, and when
+// neither exists the copy in the library's private folder
+// (<libdir>/oxinstallclient/detect, as the packages install it); the two
 // paths can be changed through the environment variables
 // OX_DETECT_SCRIPT_LOCAL and OX_DETECT_SCRIPT_PRIMARY. Its output must hold
 // seven non-empty lines: platform type, sub-type, type, version, OS build, OS

@@ -28,7 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log"
+mkdir -p "$work/registry" "$work/home/Base/Temp" "$work/log" "$work/velmor-log"
 
 # The session's TLS files: the Velmor's in the authority folder, the
 # instance's at their default place below its home ("Base"/"dBASEHOME").
@@ -43,17 +43,29 @@ XML
 # It listens at the product's session port 8400, where the driver's tunnel
 # probe looks for the Velmor (directly, as this platform's firewall route
 # does).
-"$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 --port 8400 \
+# Its own log (the refusals of the driver's tunnel probe, which speaks no
+# TLS) stays in the job's folder.
+OX_LOG_DIR="$work/velmor-log" "$build/tests/loopback_velmor" --idle-seconds 60 --max-connections 4 --port 8400 \
   --answer-file "$work/answer.xml" --port-file "$work/port" \
   --trust-anchor "$work/authority/authority.pem" --certificate "$work/authority/velmor.pem" \
-  --private-key "$work/authority/velmor-key.pem" >/dev/null &
+  --private-key "$work/authority/velmor-key.pem" >/dev/null 2>"$work/velmor.err" &
 velmor_pid=$!
+# It writes the port file once it listens, and ends at once, saying why
+# (the port taken, a TLS file it cannot use), when it cannot.
 for _ in $(seq 100); do
   [ -s "$work/port" ] && break
+  if ! kill -0 "$velmor_pid" 2>/dev/null; then
+    wait "$velmor_pid" 2>/dev/null || true
+    velmor_pid=
+    echo "the main job cannot run: the loopback Velmor did not start:" >&2
+    cat "$work/velmor.err" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 if [ ! -s "$work/port" ]; then
-  echo "the loopback Velmor did not start (is port 8400 of 127.0.0.1 taken?)" >&2
+  echo "the main job cannot run: the loopback Velmor did not listen within 10 s:" >&2
+  cat "$work/velmor.err" >&2
   exit 1
 fi
 port=$(tr -d '[:space:]' < "$work/port")

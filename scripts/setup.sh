@@ -8,6 +8,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils python3 dpkg-dev clang-format
+  debhelper fakeroot lintian git
 )
 missing=()
 for p in "${packages[@]}"; do

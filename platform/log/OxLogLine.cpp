@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "platform/sys/ByteWords.h"
 #include "platform/sys/DurableFile.h"
@@ -186,6 +188,32 @@ std::string FormatRecord(std::string_view module, std::string_view label, int le
 
 namespace {
 
+// error is errno of the failed open, 0 for a path that names no regular file.
+void ReportUnwritable(const std::string& path, int error) {
+  // Once for each folder: a log that cannot be written would otherwise say
+  // so for every line it drops. A process names a few folders at most; past
+  // a handful, nothing more is said.
+  constexpr size_t kMostFoldersReported = 16;
+  static std::mutex mutex;
+  // Never destroyed: a line may be logged while the process exits.
+  static auto* const reported = new std::vector<std::string>();
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported->size() >= kMostFoldersReported ||
+        std::find(reported->begin(), reported->end(), folder) != reported->end()) {
+      return;
+    }
+    reported->push_back(folder);
+  }
+  std::fprintf(stderr,
+               "OxInstallClient: cannot write the log file %s: %s; log lines are dropped. "
+               "Make the folder %s writable for this user, or set OX_LOG_DIR (or the "
+               "instance's \"EventManager\"/\"dEVLOGDIR\") to a writable folder.\n",
+               path.c_str(), error != 0 ? std::strerror(error) : "not a regular file",
+               folder.empty() ? "." : folder.c_str());
+}
+
 // The log file at path opened to append to (created 0640 when missing); -1
 // when it cannot be opened or is no regular file. The log folder may be open
 // to everyone (/tmp when nothing else is set): a link planted at the path is
@@ -198,6 +226,7 @@ int OpenLogFile(const std::string& path, struct stat* opened) {
   if (fd < 0) return -1;
   if (fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
     close(fd);
+    errno = 0;  // no error of the system's: something else than a file is there
     return -1;
   }
   return fd;
@@ -208,7 +237,10 @@ int OpenLogFile(const std::string& path, struct stat* opened) {
 bool AppendRecord(const std::string& path, const std::string& record) {
   struct stat opened;
   const int fd = OpenLogFile(path, &opened);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    ReportUnwritable(path, errno);
+    return false;
+  }
   const char* data = record.data();
   size_t left = record.size();
   bool ok = true;
@@ -361,7 +393,10 @@ AppendFile::~AppendFile() {
 
 bool AppendFile::Append(const std::string& path, std::string_view record) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  if (!state_->StillCurrent(path) && !state_->Open(path)) return false;
+  if (!state_->StillCurrent(path) && !state_->Open(path)) {
+    ReportUnwritable(path, errno);
+    return false;
+  }
   return oxfile::WriteFully(state_->fd, record.data(), record.size());
 }
 

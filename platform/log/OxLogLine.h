@@ -36,7 +36,9 @@ std::string_view FormatRecordInBuffer(std::string& buffer, std::string_view modu
 
 // Appends one record to path (created 0640 when missing). False when the file
 // cannot be opened or written, or the path is a link or names anything but a
-// regular file; never throws.
+// regular file; never throws. A log file that cannot be opened (here or by
+// AppendFile) is named on standard error, with the reason and what to do,
+// once for each folder.
 bool AppendRecord(const std::string& path, const std::string& record);
 
 // An append-only log file kept open between records. Each Append writes the

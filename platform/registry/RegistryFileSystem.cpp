@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/registry/RegistryKeys.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/OxClock.h"
 
@@ -109,8 +110,19 @@ RegStatus MakeFolders(const std::string& path) {
     if (!status.ok()) return status;
   }
   if (::mkdir(path.c_str(), 0755) != 0) {
-    if (errno == EEXIST && FolderExists(path)) return RegStatus::Ok();
-    return RegStatus::Errno(errno, "create folder " + path);
+    const int error = errno;
+    if (error == EEXIST && FolderExists(path)) return RegStatus::Ok();
+    // The code stays the system's; the text says what is in the way and
+    // what to do, as every folder of the registry lies below its root.
+    RegStatus status = RegStatus::Errno(error, "create folder " + path);
+    if (error == EEXIST) {
+      status.text += " (" + path + " is a file, not a folder); remove it or set " +
+                     std::string(kRootVariable) + " to a folder";
+    } else if (error == EACCES || error == EPERM || error == EROFS) {
+      status.text += "; make " + parent + " writable for this user or set " +
+                     std::string(kRootVariable) + " to a folder it can write";
+    }
+    return status;
   }
   return SyncFolder(parent);
 }

@@ -90,7 +90,9 @@ COxNetwork::COxNetwork(int connectedFd) {
   std::string why;
   std::shared_ptr<TlsContext> context = LoadTlsContext(security.files, &why);
   if (context == nullptr) {
-    LogTlsRefusal(peer, why + "; " + PlainTcpHint());
+    // A file of this machine is at fault, not the peer's protocol: no
+    // plain-TCP hint here.
+    LogTlsRefusal(peer, why);
     socket->Close();
     stream = std::move(socket);
     refusedCode = lastSessionError = kSessionErrAttachRefused;
@@ -140,7 +142,7 @@ CRyError COxNetwork::Connect(const char* host, int port, int timeoutSeconds) {
     std::string why;
     context = LoadTlsContext(security.files, &why);
     if (context == nullptr) {
-      LogTlsRefusal(peer, why + "; " + PlainTcpHint());
+      LogTlsRefusal(peer, why);
       return MakeSessionError(Fail(kSessionErrConnect));
     }
   }

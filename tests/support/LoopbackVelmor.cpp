@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -52,7 +53,9 @@ int BindLoopback(LoopbackFamily family, int port, bool listen, int* boundPort) {
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       (listen && ::listen(fd, 16) != 0)) {
+    const int error = errno;  // for the caller's report
     ::close(fd);
+    errno = error;
     return -1;
   }
   socklen_t got = sizeof(address);
@@ -131,10 +134,23 @@ bool LoopbackVelmor::Start() {
     files.privateKey = own ? security.identity.privateKeyFile : authority.velmor.privateKeyFile;
     std::string why;
     tls_ = oxnet::LoadTlsContext(files, &why);
-    if (tls_ == nullptr) return false;
+    if (tls_ == nullptr) {
+      startError_ = "cannot load the TLS files: " + why +
+                    "; give readable PEM files (the key "
+                    "readable by its owner only)";
+      return false;
+    }
   }
   listenFd_ = BindLoopback(options_.family, options_.port, true, &port_);
-  if (listenFd_ < 0) return false;
+  if (listenFd_ < 0) {
+    const int error = errno;
+    startError_ = std::string("cannot listen on ") + LoopbackAddress(options_.family) + " port " +
+                  std::to_string(options_.port) + ": " + std::strerror(error) +
+                  (error == EADDRINUSE ? "; another program holds the port: stop it or give "
+                                         "another port"
+                                       : "");
+    return false;
+  }
   thread_ = std::thread([this] { Run(); });
   return true;
 }

@@ -121,8 +121,10 @@ class LoopbackVelmor {
 
   // Binds the port (a free one unless Options::port names one) and starts
   // serving; false when the family has no loopback address here, the port
-  // is taken or the TLS files cannot be loaded.
+  // is taken or the TLS files cannot be loaded; StartError() then says
+  // which and why.
   bool Start();
+  const std::string& StartError() const { return startError_; }
   // Stops serving and closes every socket (idempotent).
   void Stop();
   // Waits until the Velmor stops by itself (idle time or connection count).
@@ -171,6 +173,7 @@ class LoopbackVelmor {
   int listenFd_ = -1;
   int activeFd_ = -1;
   int port_ = 0;
+  std::string startError_;
   bool stopping_ = false;
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   });
   velmor.SetAttachAccepted(!refuseAttach);
   if (!velmor.Start()) {
-    std::fprintf(stderr, "cannot listen on %s or load the TLS files\n",
-                 oxtest::LoopbackAddress(options.family));
+    std::fprintf(stderr, "%s: %s\n", argv[0], velmor.StartError().c_str());
     return 1;
   }
   std::printf("port %d\n", velmor.port());

@@ -96,3 +96,33 @@ TEST_F(RegistryLogFolderTest, EnvironmentOverridesTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log folder that cannot be written: the lines are dropped, and standard
+// error says so once, naming the file and the reason.
+TEST(UnwritableLogFolderTest, IsSaidOnceOnStandardError) {
+  const std::string base = oxtest::MakeTempDir("oxlogunwritable");
+  ASSERT_FALSE(base.empty());
+  const std::string folder = base + "/no-such-folder";
+  setenv("OX_LOG_DIR", folder.c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  {
+    OXSimLog log("OxInstallClient");
+    log.LogMessage("f", 0, "first");
+    log.LogMessage("f", 0, "second");
+    EvDebug dbg;
+    dbg.Error("debug line");
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  unsetenv("OX_LOG_DIR");
+  const std::string expected = "cannot write the log file " + folder +
+                               "/OxInstallClient.log: No such file or directory; log lines are "
+                               "dropped. Make the folder " +
+                               folder + "/ writable";
+  EXPECT_NE(said.find(expected), std::string::npos) << said;
+  EXPECT_EQ(said.find("cannot write"), said.rfind("cannot write")) << said;
+  EXPECT_NE(said.find("set OX_LOG_DIR"), std::string::npos) << said;
+}
+
+}  // namespace

@@ -277,5 +277,24 @@ TEST_F(DamageTest, AKeyDeletionKilledHalfWayIsSweptByTheNextWriter) {
   EXPECT_EQ(std::vector<std::string>{}, Entries(instance + "/Machines"));
 }
 
+// A root that names a file: the write fails with the system's code, and the
+// text names the file in the way and the setting to change.
+TEST_F(DamageTest, RootThatIsAFileIsNamedWithWhatToDo) {
+  const std::string file = root + "/regf";
+  ASSERT_TRUE(oxtest::WriteFile(file, "not a folder\n", 0600));
+  ::setenv("OX_REGISTRY_ROOT", file.c_str(), 1);
+  OXPlatformInfo reg;
+  const int written = reg.setString("Base", "sVERSION", "11", 2);
+  const int error = static_cast<int>(reg.getLastError());
+  const std::string said = reg.getLastErrorMsg();
+  ::setenv("OX_REGISTRY_ROOT", root.c_str(), 1);
+  EXPECT_EQ(0, written);
+  EXPECT_EQ(EEXIST, error);
+  EXPECT_NE(std::string::npos,
+            said.find("create folder " + file + ": File exists (" + file +
+                      " is a file, not a folder); remove it or set OX_REGISTRY_ROOT to a folder"))
+      << said;
+}
+
 }  // namespace
 }  // namespace oxtest

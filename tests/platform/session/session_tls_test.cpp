@@ -307,7 +307,8 @@ TEST_F(SessionTlsTest, FilesThatAreMissingOrOpenToOthersAreRefusedForBothRoles) 
 
     std::string log = InstallLog();
     EXPECT_NE(std::string::npos, log.find(c.reason)) << log;
-    EXPECT_NE(std::string::npos, log.find("\"Session\"/\"nAllowPlainTcp\"")) << log;
+    // A file of this machine is the cause: switching TLS off is no answer.
+    EXPECT_EQ(std::string::npos, log.find("nAllowPlainTcp")) << log;
   }
 }
 

@@ -54,6 +54,14 @@ TEST_F(OsInfoPluginTest, MissingPluginIsLoggedAndTheDescriptionGoesOn) {
   Describe();
   EXPECT_NE(InstallLog().find("Failed to load hOxPatchUpdateClientLib.dll with Error = "),
             std::string::npos);
+  // The next line names the file tried, the loader's reason and the remedy.
+  const std::string tried = pluginDir + "/" + kPluginFile;
+  EXPECT_NE(
+      InstallLog().find("The operating-system plug-in " + tried + " was not loaded: " + tried +
+                        ": cannot open shared object file: No such file or "
+                        "directory; install it"),
+      std::string::npos)
+      << InstallLog();
   EXPECT_EQ(GetText("OSInfo", "sOSNAME"), "");
 }
 
@@ -65,6 +73,8 @@ TEST_F(OsInfoPluginTest, PluginWithoutTheEntryIsLoggedAndTheDescriptionGoesOn) {
   ASSERT_EQ(symlink(self.dli_fname, (pluginDir + "/" + kPluginFile).c_str()), 0);
   Describe();
   EXPECT_NE(InstallLog().find("Failed to load fnOxComputeOSInfo with Error = "), std::string::npos);
+  EXPECT_NE(InstallLog().find("has no entry fnOxComputeOSInfo: "), std::string::npos)
+      << InstallLog();
 }
 
 TEST_F(OsInfoPluginTest, PluginRefusesAnInstanceWithoutRegistry) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/requests/transport/TransportTestInstance.h"
+#include "tests/support/TestInstance.h"
 
 using OXInstallManager::ClientSetup;
 
@@ -107,6 +108,8 @@ TEST_F(PreInstallUploadTest, OnTheVelmorFilesAreNotSent) {
 }
 
 TEST(GetListofFilesToSendToVLTest, AppendsEveryListedFileInCompositionOrder) {
+  // An instance of its own, so whatever the call logs stays in its folder.
+  TestInstance instance;
   struct Case {
     const char* name;
     std::string xml;
