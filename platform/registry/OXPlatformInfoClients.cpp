@@ -23,6 +23,60 @@ constexpr const char* kUnassignedVelmor = "@@VELMOR@@";
 
 std::string MachineKey(const char* client) { return std::string("Machines/") + client; }
 
+// A client key folder to move: from, to.
+using FolderMove = std::pair<std::string, std::string>;
+
+// The keys that carry the client's name, checked before anything moves.
+RegStatus PlanClientKeyMoves(const std::string& instance, const char* oldName, const char* newName,
+                             std::vector<FolderMove>* moves) {
+  const char* parents[] = {"Machines", "Installer/Machines"};
+  for (const char* parent : parents) {
+    std::string from;
+    std::string to;
+    RegStatus a =
+        oxregistry::ResolveKey(instance, (std::string(parent) + "/" + oldName).c_str(), &from);
+    RegStatus b =
+        oxregistry::ResolveKey(instance, (std::string(parent) + "/" + newName).c_str(), &to);
+    if (!a.ok() || !b.ok() || !oxregistry::FolderExists(from)) continue;
+    if (oxregistry::FolderExists(to)) {
+      return RegStatus{EEXIST,
+                       std::string("client ") + newName + " already exists under " + parent};
+    }
+    moves->emplace_back(from, to);
+  }
+  return RegStatus::Ok();
+}
+
+// Moves the first count folders back.
+void UndoMoves(const std::vector<FolderMove>& moves, size_t count) {
+  for (size_t j = 0; j < count; ++j)
+    (void)::rename(moves[j].second.c_str(), moves[j].first.c_str());
+}
+
+RegStatus MoveClientKeys(const std::vector<FolderMove>& moves) {
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (::rename(moves[i].first.c_str(), moves[i].second.c_str()) != 0 ||
+        !oxregistry::SyncFolder(oxregistry::ParentFolder(moves[i].second)).ok()) {
+      int e = errno;
+      UndoMoves(moves, i);
+      return RegStatus::Errno(e, "rename " + moves[i].first);
+    }
+  }
+  return RegStatus::Ok();
+}
+
+RegStatus WriteNodeName(const std::string& instance, const std::string& instanceFolder,
+                        const std::string& value) {
+  return oxregistry::UpdateKey(
+      instance, instanceFolder,
+      [&](std::vector<RegValue>* values) {
+        RegValue* v = oxregistry::FindValue(values, kPhysicalNodeName);
+        if (v != nullptr) v->text = value;
+        return RegStatus::Ok();
+      },
+      true);
+}
+
 }  // namespace
 
 const char* OXPlatformInfo::getPhysicalMachine() {
@@ -168,61 +222,28 @@ int OXPlatformInfo::renameClientName(const char* oldName, const char* newName) {
   const std::string instanceFolder = oxregistry::InstanceFolder(instance);
   oxregistry::InstanceLock lock;
   RegStatus status = lock.Acquire(instanceFolder);
+  std::vector<FolderMove> moves;
+  if (status.ok()) status = PlanClientKeyMoves(instance, oldName, newName, &moves);
+  bool renameNode = false;
+  if (status.ok()) {
+    std::vector<RegValue> top;
+    (void)oxregistry::ReadValuesFile(instanceFolder, &top);
+    const RegValue* nodeValue = oxregistry::FindValue(top, kPhysicalNodeName);
+    renameNode = nodeValue != nullptr && strcasecmp(nodeValue->text.c_str(), oldName) == 0;
+    if (moves.empty() && !renameNode) {
+      status = RegStatus{ENOENT, std::string("no client ") + oldName + " in instance " + instance};
+    }
+  }
+  if (status.ok()) status = MoveClientKeys(moves);
+  // The node name goes last: a move interrupted before it is finished by
+  // doing the same rename again.
+  if (status.ok() && renameNode) {
+    status = WriteNodeName(instance, instanceFolder, newName);
+    if (!status.ok()) UndoMoves(moves, moves.size());
+  }
   if (!status.ok()) {
     fail(status.code, status.text);
     return 0;
-  }
-  // The keys that carry the client's name, checked before anything moves.
-  const char* parents[] = {"Machines", "Installer/Machines"};
-  std::vector<std::pair<std::string, std::string>> moves;
-  for (const char* parent : parents) {
-    std::string from;
-    std::string to;
-    RegStatus a =
-        oxregistry::ResolveKey(instance, (std::string(parent) + "/" + oldName).c_str(), &from);
-    RegStatus b =
-        oxregistry::ResolveKey(instance, (std::string(parent) + "/" + newName).c_str(), &to);
-    if (!a.ok() || !b.ok() || !oxregistry::FolderExists(from)) continue;
-    if (oxregistry::FolderExists(to)) {
-      fail(EEXIST, std::string("client ") + newName + " already exists under " + parent);
-      return 0;
-    }
-    moves.emplace_back(from, to);
-  }
-  std::vector<RegValue> top;
-  (void)oxregistry::ReadValuesFile(instanceFolder, &top);
-  const RegValue* nodeValue = oxregistry::FindValue(top, kPhysicalNodeName);
-  const bool renameNode = nodeValue != nullptr && strcasecmp(nodeValue->text.c_str(), oldName) == 0;
-  if (moves.empty() && !renameNode) {
-    fail(ENOENT, std::string("no client ") + oldName + " in instance " + instance);
-    return 0;
-  }
-  for (size_t i = 0; i < moves.size(); ++i) {
-    if (::rename(moves[i].first.c_str(), moves[i].second.c_str()) != 0 ||
-        !oxregistry::SyncFolder(oxregistry::ParentFolder(moves[i].second)).ok()) {
-      int e = errno;
-      for (size_t j = 0; j < i; ++j)
-        (void)::rename(moves[j].second.c_str(), moves[j].first.c_str());
-      RegStatus s = RegStatus::Errno(e, "rename " + moves[i].first);
-      fail(s.code, s.text);
-      return 0;
-    }
-  }
-  if (renameNode) {
-    const std::string value = newName;
-    status = oxregistry::UpdateKey(
-        instance, instanceFolder,
-        [&](std::vector<RegValue>* values) {
-          RegValue* v = oxregistry::FindValue(values, kPhysicalNodeName);
-          if (v != nullptr) v->text = value;
-          return RegStatus::Ok();
-        },
-        true);
-    if (!status.ok()) {
-      for (auto& m : moves) (void)::rename(m.second.c_str(), m.first.c_str());
-      fail(status.code, status.text);
-      return 0;
-    }
   }
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/session/COxNetwork.h"
 #include "registration/answer/AnswerCalls.h"
+#include "registration/answer/ClientRenameIntent.h"
 #include "registration/client/OXInstallClient.h"
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
@@ -51,6 +52,422 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// One answer's application, step by step; each step that ends the answer
+// says so by its result (the answer's result), the others go on.
+class AnswerSteps {
+ public:
+  AnswerSteps(OXInstallClient& client, OXSimLog& log, ClientSetup& reply, ClientSetup* answer,
+              bool pushed, bool namesGiven, bool& restart)
+      : client_(client),
+        log_(log),
+        reply_(reply),
+        answer_(answer),
+        pushed_(pushed),
+        namesGiven_(namesGiven),
+        restart_(restart) {}
+
+  bool Run(OxCriticalSection& lock);
+
+ private:
+  bool ReadClientName();
+  bool IdentityAccepted();
+  bool PasswordAccepted();
+  bool ReadVerdict();
+  void ReadOperationType();
+  bool AlreadyRegistered();
+  bool FollowServerSwitch(bool* done);
+  bool Rename();
+  bool Acknowledge();
+  bool StoreVelmorGuid();
+  bool StoreClientGuid();
+  bool MarkRegistered();
+  void SaveActivation();
+  void MarkPreImagePackages();
+  void MarkPackages(ClientSetup* preimage);
+  void ResetPendingValues();
+  void WriteRequestId(int id);
+  bool Record();
+
+  OXInstallClient& client_;
+  OXSimLog& log_;
+  ClientSetup& reply_;
+  ClientSetup* const answer_;
+  const bool pushed_;
+  const bool namesGiven_;
+  bool& restart_;
+
+  OXPlatformInfo registry_;
+  std::string clientName_;
+  long long state_ = -1;
+  std::string reason_;
+  int requestId_ = -1;
+  long long operationType_ = kNoOperationType;
+  std::string storedGuid_;
+  bool push_ = false;
+};
+
+bool AnswerSteps::Run(OxCriticalSection& lock) {
+  {
+    // A rename that a killed process left is finished first: the identity
+    // check reads the GUID under the client's name.
+    OxCriticalSectionLock held(&lock);
+    if (oxinstallclient::FinishInterruptedRename(log_)) restart_ = true;
+  }
+  if (!ReadClientName()) return false;
+  if (answer_ == nullptr) {
+    reason_ = "No output file with response was found";
+    return Record();
+  }
+  push_ = (XmlUtils::GetRequestFlags(answer_) & OXInstallManager::REQUEST_FLAG_PUSH) != 0;
+  if (pushed_ && !IdentityAccepted()) return false;
+  if (!ReadVerdict()) return Record();
+  ReadOperationType();
+  if (AlreadyRegistered()) return true;
+  if (operationType_ == OXInstallManager::SIM_OP_SP_VERSION_UPDATE) {
+    log_.LogMessageV(kLabel, 0,
+                     "SP version update request has been successfully returned for client [%s]",
+                     clientName_.c_str());
+    state_ = AUTO_REGISTER_NONE;
+    return Record();
+  }
+
+  OxCriticalSectionLock held(&lock);
+  bool done = false;
+  if (!FollowServerSwitch(&done)) return done || Record();
+  if (!Rename()) return Record();
+  if (requestId_ >= 0) return Acknowledge();
+  if (StoreVelmorGuid() && StoreClientGuid() && MarkRegistered()) MarkPreImagePackages();
+  return Record();
+}
+
+bool AnswerSteps::ReadClientName() {
+  const char* physical = registry_.getPhysicalMachine();
+  if (physical == nullptr) {
+    log_.LogMessage(kLabel, -1, "Client name is not set in the registry");
+    return false;
+  }
+  clientName_ = physical;
+  log_.LogMessageV(kLabel, 0, "Starting to process XML response for [%s]", clientName_.c_str());
+  return true;
+}
+
+// A pushed answer must be meant for this client.
+bool AnswerSteps::IdentityAccepted() {
+  bool accepted = false;
+  if (registry_.getString(GuidKey(clientName_).c_str(), "sGUID", &storedGuid_) == 1) {
+    std::string answerGuid;
+    if (XmlUtils::GetClientGUID(answer_, 0, answerGuid) != 0) {
+      log_.LogMessageV(kLabel, 0, "Client GUID [%s] is missing in response", storedGuid_.c_str());
+    } else if (STRICMP(answerGuid, storedGuid_) == 0) {
+      log_.LogMessageV(kLabel, 0, "Found matching client GUID [%s]", answerGuid.c_str());
+      accepted = true;
+    } else {
+      log_.LogMessageV(kLabel, 0, "Client GUID [%s] doesn't match the one in registry [%s]",
+                       answerGuid.c_str(), storedGuid_.c_str());
+    }
+  }
+  if (!accepted) accepted = PasswordAccepted();
+  if (!accepted) {
+    log_.LogMessage(kLabel, -1, "Invalid async response");
+    oxreply::SetReplyErrorText(reply_, 0, 0, "Drop the invalid async response.");
+  }
+  return accepted;
+}
+
+bool AnswerSteps::PasswordAccepted() {
+  std::string answerPassword;
+  if (XmlUtils::GetClientPassword(answer_, 0, answerPassword) != 0) return false;
+  OXPI_PlatformBase platform;
+  OXPassword* networkPassword = platform.getNetworkPassword();
+  if (networkPassword != nullptr && networkPassword->compareEncPwd(answerPassword.c_str()) == 1) {
+    log_.LogMessage(kLabel, 0, "Found matching client password");
+    return true;
+  }
+  log_.LogMessage(kLabel, 0, "Client password doesn't match");
+  return false;
+}
+
+// The server's verdict; false when it carries an error.
+bool AnswerSteps::ReadVerdict() {
+  unsigned long code = 0;
+  std::string errorText;
+  if (XmlUtils::GetResponseInfo(answer_, code, errorText) != 0) return true;
+  if (code != 0) {
+    log_.LogMessageV(kLabel, -1, "XML message returned error code [%d:%s]", static_cast<int>(code),
+                     errorText.c_str());
+    state_ = AUTO_REGISTER_FAILED;
+    reason_ = errorText;
+    return false;
+  }
+  state_ = AUTO_REGISTER_NONE;
+  return true;
+}
+
+void AnswerSteps::ReadOperationType() {
+  XmlUtils::GetXMLRequestID(answer_, requestId_);
+  SIMOperationType readType{};
+  if (XmlUtils::GetOperationType(answer_, readType) == 0) operationType_ = readType;
+}
+
+// Nothing to apply for a client the server already knows.
+bool AnswerSteps::AlreadyRegistered() {
+  bool registered = false;
+  if (operationType_ == OXInstallManager::SIM_OP_CLIENT_CONFIG) {
+    registered = requestId_ > 0;
+  } else if (operationType_ == OXInstallManager::SIM_OP_INSTALL_RESPONSE) {
+    SIMOperationType readType{};
+    if (XmlUtils::GetClientOperationType(answer_, 0, readType) == 0) operationType_ = readType;
+    registered = operationType_ == OXInstallManager::SIM_OP_CLIENT_CONFIG;
+  }
+  if (!registered || OXPI_Session(0, 1).IsAntiChatterFlagOn() != 0) return false;
+  log_.LogMessageV(kLabel, 0, "Client [%s] has been registered", clientName_.c_str());
+  state_ = AUTO_REGISTER_NONE;
+  return true;
+}
+
+// A move to another server, or new server names. False ends the answer:
+// *done tells a move handed to the new server (true) from a failure.
+bool AnswerSteps::FollowServerSwitch(bool* done) {
+  unsigned long flags = NEED_REGISTER_SEND_REQUEST;
+  if (push_) flags |= NEED_REGISTER_FIREWALL_ONLY;
+  const int switched = oxanswer::Calls().serverSwitch(answer_, flags);
+  if (push_) {
+    if (switched == 2) restart_ = true;
+    if (switched == 2 || switched == 0) return true;
+    reason_ = "Failed to update VL client names or FW config in client registry";
+    return false;
+  }
+  if (switched == 1) return true;
+  if (switched == 0) {
+    reason_ = kAsyncAnswered;
+    state_ = AUTO_REGISTER_NONE;
+    log_.LogMessage(kLabel, 0, "Successfully submitted client config request to destination VL.");
+    *done = true;
+    return false;
+  }
+  reason_ = "Failed to register to destination VL";
+  return false;
+}
+
+// A new name for this client.
+bool AnswerSteps::Rename() {
+  std::string newName;
+  if (!(namesGiven_ && XmlUtils::GetClientName(answer_, 0, newName) == 0)) {
+    newName.clear();
+    XmlUtils::GetUpdatedClientNames(answer_, newName);
+  }
+  if (newName.empty() || STRICMP(newName, clientName_) == 0) return true;
+  if (!client_.renameClientName(clientName_.c_str(), newName.c_str())) {
+    log_.LogMessageV(kLabel, -1, "Failed to change client name from [%s] to [%s]",
+                     clientName_.c_str(), newName.c_str());
+    reason_ = "Failed to update client name in client registry";
+    return false;
+  }
+  clientName_ = newName;
+  log_.LogMessageV(kLabel, 0, "Client name is updated to [%s]. Turn on service restart flag",
+                   clientName_.c_str());
+  restart_ = true;
+  return true;
+}
+
+// The server took the request and answers later.
+bool AnswerSteps::Acknowledge() {
+  WriteRequestId(requestId_);
+  if (push_) {
+    if (registry_.setNumber("Session", "nGetResponseInterval", kPushedResponseInterval) == 0) {
+      log_.LogMessage(kLabel, -1,
+                      "Failed to update registry with the time interval to pull client "
+                      "registration response");
+    } else {
+      log_.LogMessageV(kLabel, 0,
+                       "Successfully updated registry with time interval [%d] to get client "
+                       "registration response",
+                       static_cast<int>(kPushedResponseInterval));
+    }
+  }
+  state_ = AUTO_REGISTER_NONE;
+  return true;
+}
+
+// The final answer: the identities the server assigned.
+bool AnswerSteps::StoreVelmorGuid() {
+  std::string velmorGuid;
+  if (XmlUtils::GetVLGUID(answer_, velmorGuid) != 0) return true;
+  std::string storedVelmorGuid;
+  registry_.getString("Velmor", "sVLGUID", &storedVelmorGuid);
+  if (STRICMP(velmorGuid, storedVelmorGuid) == 0) {
+    log_.LogMessage(kLabel, 2, "No need to update VL GUID");
+  } else if (registry_.setString("Velmor", "sVLGUID", velmorGuid.data(), velmorGuid.size()) != 1) {
+    log_.LogMessageV(kLabel, -1, "Failed to update VL GUID to [%s] for client [%s]",
+                     velmorGuid.c_str(), clientName_.c_str());
+    reason_ = "Failed to update VL GUID in client registry";
+    return false;
+  } else {
+    log_.LogMessageV(kLabel, 0, "VL GUID is updated to [%s] for client [%s]", velmorGuid.c_str(),
+                     clientName_.c_str());
+  }
+  return true;
+}
+
+bool AnswerSteps::StoreClientGuid() {
+  std::string clientGuid;
+  if (XmlUtils::GetClientGUID(answer_, 0, clientGuid) != 0 || clientGuid.empty()) return true;
+  // Under the current name: after a rename the old key no longer exists.
+  const std::string key = GuidKey(clientName_);
+  if (storedGuid_.empty()) registry_.getString(key.c_str(), "sGUID", &storedGuid_);
+  if (STRICMP(clientGuid, storedGuid_) == 0) {
+    log_.LogMessage(kLabel, 2, "No need to update client GUID");
+  } else if (registry_.setString(key.c_str(), "sGUID", clientGuid.data(), clientGuid.size()) != 1) {
+    log_.LogMessageV(kLabel, -1, "Failed to update client GUID [%s] for client [%s]",
+                     clientGuid.c_str(), clientName_.c_str());
+    reason_ = "Failed to update client GUID in client registry";
+    return false;
+  } else {
+    log_.LogMessageV(kLabel, 0, "Client GUID is updated to [%s] for client [%s]",
+                     clientGuid.c_str(), clientName_.c_str());
+  }
+  return true;
+}
+
+// "nHideRegisterMe", the activated user and the registered state.
+bool AnswerSteps::MarkRegistered() {
+  if (registry_.setNumber("Session", "nHideRegisterMe", 1) == 0) {
+    reason_ = std::string("Failed to turn on nHideRegisterMe in client registry: ") +
+              registry_.getLastErrorMsg();
+    log_.LogMessage(kLabel, -1, reason_.c_str());
+    return false;
+  }
+  log_.LogMessage(kLabel, 0, "Turned on nHideRegisterMe in client registry");
+  SaveActivation();
+  if (COxNetwork::clearAntiChatterFlag() == 0) {
+    reason_ = std::string("Failed to turn off nChatterFlag in client registry: ") +
+              registry_.getLastErrorMsg();
+    log_.LogMessage(kLabel, -1, reason_.c_str());
+    return false;
+  }
+  log_.LogMessage(kLabel, 0, "Turned off nChatterFlag in client registry");
+  return true;
+}
+
+void AnswerSteps::SaveActivation() {
+  std::string activation;
+  if (XmlUtils::GetActivateClientDetails(answer_, activation) != 0 || activation.empty()) return;
+  const std::pair<int, std::string> saved = oxanswer::Calls().saveActivatedUser(activation);
+  if (saved.first == 0) {
+    // The details are an activation reply: its secret fields stay out of the log.
+    std::string shown;
+    if (!oxlog::MaskSecretsInXml(activation, shown)) shown = oxlog::MaskSecret(activation);
+    log_.LogMessageV(kLabel, 0, "Successfully updated UserActivation registry with [%d] [%s]", 0,
+                     shown.c_str());
+  } else {
+    log_.LogMessageV(kLabel, 0, "Failed to update UserActivation registry with [%d] [%s]",
+                     saved.first, saved.second.c_str());
+  }
+}
+
+// The packages of the pre-image request are registered now.
+void AnswerSteps::MarkPreImagePackages() {
+  std::string preimagePath;
+  getPreimageModeFileFullPath(preimagePath);
+  if (!FileExists(preimagePath)) return;
+  std::unique_ptr<ClientSetup> preimage(new ClientSetup());
+  std::string loadError;
+  if (PopulateClientSetupFromXmlFile(preimage.get(), preimagePath, loadError) == 0) {
+    MarkPackages(preimage.get());
+  } else {
+    log_.LogMessageV(kLabel, -1, "Failed to get data from [%s]: %s", preimagePath.c_str(),
+                     loadError.c_str());
+    reason_ = loadError;
+  }
+  if (::unlink(preimagePath.c_str()) != 0) {
+    log_.LogMessageV(kLabel, -1, "Failed to delete file [%s]", preimagePath.c_str());
+  } else {
+    log_.LogMessageV(kLabel, 2, "Successfully deleted file [%s]", preimagePath.c_str());
+  }
+}
+
+void AnswerSteps::MarkPackages(ClientSetup* preimage) {
+  bool laptop = false;
+  if (XmlUtils::GetLaptopBackupRole(preimage, 0, laptop) == 0 && laptop) {
+    log_.LogMessage(kLabel, 0, "Need to restart services after laptop is registered");
+    restart_ = true;
+  }
+  std::vector<PackageInformation>* packages = nullptr;
+  if (XmlUtils::GetPackageList(preimage, 0, packages) != 0 || packages == nullptr ||
+      packages->empty()) {
+    log_.LogMessage(kLabel, -1, "Unable to get package list");
+    return;
+  }
+  for (PackageInformation& package : *packages) {
+    if (!oxmsg::IsSet(package, PackageInformation::packageIdentifier)) continue;
+    const long long id = oxmsg::GetInt(package, PackageInformation::packageIdentifier);
+    if (id <= 0) continue;
+    const std::string key = "Installer/Subsystems/" + std::to_string(id);
+    (void)registry_.setNumber(key.c_str(), "sREG2VL", 1);  // not checked
+    log_.LogMessageV(kLabel, 2, "Updated package regkey [%s]", key.c_str());
+  }
+}
+
+void AnswerSteps::WriteRequestId(int id) {
+  if (registry_.setNumber("Session", "nXMLRequestID", static_cast<unsigned long>(id)) == 0) {
+    log_.LogMessageV(kLabel, -1, "Failed to update XML Request ID [%d] in registry", id);
+  } else {
+    log_.LogMessageV(kLabel, 0, "Successfully set XML Request ID [%d] in registry", id);
+  }
+}
+
+// A processed answer ends what was pending.
+void AnswerSteps::ResetPendingValues() {
+  log_.LogMessage(kLabel, 0, "Successfully processed client response XML");
+  reason_.clear();
+  if (registry_.setNumber("UpdateFlags", "nPushJobID", 0) == 0) {
+    log_.LogMessage(kLabel, -1, "Failed to reset push job ID");
+  } else {
+    log_.LogMessage(kLabel, 2, "Successfully reset push job ID");
+  }
+  unsigned long jobStatus = 0;
+  if (registry_.getNumber("UpdateFlags", "PushJobStatusCode", &jobStatus) == 1 && jobStatus != 0) {
+    (void)registry_.setNumber("UpdateFlags", "PushJobStatusCode", 0);  // not checked
+  }
+  if (registry_.delRegField("Firewall", "nIgnoreChatterFlag") == 0) {
+    log_.LogMessageV(kLabel, -1, "Failed to delete regkey [%s/%s]", "Firewall",
+                     "nIgnoreChatterFlag");
+  } else {
+    log_.LogMessageV(kLabel, 2, "Successfully deleted regkey [%s/%s]", "Firewall",
+                     "nIgnoreChatterFlag");
+  }
+  (void)registry_.delRegField("Session", "nGetResponseInterval");  // not checked
+}
+
+// The outcome goes into the registration state values.
+bool AnswerSteps::Record() {
+  if (state_ == AUTO_REGISTER_NONE) ResetPendingValues();
+  int answerRequestId = 0;
+  const bool hasRequestId =
+      answer_ != nullptr && XmlUtils::GetXMLRequestID(answer_, answerRequestId) == 0;
+  if (hasRequestId) requestId_ = answerRequestId;
+
+  if (state_ == AUTO_REGISTER_NONE ||
+      (state_ == AUTO_REGISTER_FAILED && (pushed_ || !hasRequestId))) {
+    if (registry_.setNumber("Session", "nAutoRegister", static_cast<unsigned long>(state_)) == 0) {
+      log_.LogMessage(kLabel, -1, "Failed to update nAutoRegister flag");
+    } else {
+      log_.LogMessageV(kLabel, 2, "Successfully updated nAutoRegister flag to [%d]",
+                       static_cast<int>(state_));
+    }
+  }
+  if (registry_.setString("Session", "sAutoRegisterErrorMsg", reason_.data(), reason_.size()) ==
+      0) {
+    log_.LogMessageV(kLabel, -1, "Failed to update sAutoRegisterErrorMsg [%s]", reason_.c_str());
+  } else {
+    log_.LogMessageV(kLabel, 2, "Successfully updated sAutoRegisterErrorMsg to [%s]",
+                     reason_.c_str());
+  }
+  if (state_ == AUTO_REGISTER_NONE || hasRequestId) WriteRequestId(requestId_ < 0 ? 0 : requestId_);
+  if (pushed_) oxreply::SetReplyErrorText(reply_, 0, 0, kAsyncAnswered);
+  return state_ == AUTO_REGISTER_NONE;
+}
+
 }  // namespace
 
 bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pushed,
@@ -58,339 +475,7 @@ bool OXInstallClient::ProcessClientInstallResponse(ClientSetup* answer, bool pus
   return oxguard::Guarded(kLabel, false, [&]() -> bool {
     // One answer at a time changes the registry of this process.
     static OxCriticalSection simClientUpdateLock;
-
-    OXPlatformInfo registry;
-    const char* physical = registry.getPhysicalMachine();
-    if (physical == nullptr) {
-      simLog.LogMessage(kLabel, -1, "Client name is not set in the registry");
-      return false;
-    }
-    std::string clientName = physical;
-    simLog.LogMessageV(kLabel, 0, "Starting to process XML response for [%s]", clientName.c_str());
-
-    long long state = -1;
-    std::string reason;
-    int requestId = -1;
-    long long operationType = kNoOperationType;
-    std::string storedGuid;
-    bool push = false;
-    std::optional<OxCriticalSectionLock> lock;
-
-    auto writeRequestId = [&](int id) {
-      if (registry.setNumber("Session", "nXMLRequestID", static_cast<unsigned long>(id)) == 0) {
-        simLog.LogMessageV(kLabel, -1, "Failed to update XML Request ID [%d] in registry", id);
-      } else {
-        simLog.LogMessageV(kLabel, 0, "Successfully set XML Request ID [%d] in registry", id);
-      }
-    };
-
-    // The outcome goes into the registration state values.
-    auto record = [&]() -> bool {
-      if (state == AUTO_REGISTER_NONE) {
-        simLog.LogMessage(kLabel, 0, "Successfully processed client response XML");
-        reason.clear();
-        if (registry.setNumber("UpdateFlags", "nPushJobID", 0) == 0) {
-          simLog.LogMessage(kLabel, -1, "Failed to reset push job ID");
-        } else {
-          simLog.LogMessage(kLabel, 2, "Successfully reset push job ID");
-        }
-        unsigned long jobStatus = 0;
-        if (registry.getNumber("UpdateFlags", "PushJobStatusCode", &jobStatus) == 1 &&
-            jobStatus != 0) {
-          (void)registry.setNumber("UpdateFlags", "PushJobStatusCode", 0);  // not checked
-        }
-        if (registry.delRegField("Firewall", "nIgnoreChatterFlag") == 0) {
-          simLog.LogMessageV(kLabel, -1, "Failed to delete regkey [%s/%s]", "Firewall",
-                             "nIgnoreChatterFlag");
-        } else {
-          simLog.LogMessageV(kLabel, 2, "Successfully deleted regkey [%s/%s]", "Firewall",
-                             "nIgnoreChatterFlag");
-        }
-        (void)registry.delRegField("Session", "nGetResponseInterval");  // not checked
-      }
-
-      int answerRequestId = 0;
-      const bool hasRequestId =
-          answer != nullptr && XmlUtils::GetXMLRequestID(answer, answerRequestId) == 0;
-      if (hasRequestId) requestId = answerRequestId;
-
-      if (state == AUTO_REGISTER_NONE ||
-          (state == AUTO_REGISTER_FAILED && (pushed || !hasRequestId))) {
-        if (registry.setNumber("Session", "nAutoRegister", static_cast<unsigned long>(state)) ==
-            0) {
-          simLog.LogMessage(kLabel, -1, "Failed to update nAutoRegister flag");
-        } else {
-          simLog.LogMessageV(kLabel, 2, "Successfully updated nAutoRegister flag to [%d]",
-                             static_cast<int>(state));
-        }
-      }
-      if (registry.setString("Session", "sAutoRegisterErrorMsg", reason.data(), reason.size()) ==
-          0) {
-        simLog.LogMessageV(kLabel, -1, "Failed to update sAutoRegisterErrorMsg [%s]",
-                           reason.c_str());
-      } else {
-        simLog.LogMessageV(kLabel, 2, "Successfully updated sAutoRegisterErrorMsg to [%s]",
-                           reason.c_str());
-      }
-      if (state == AUTO_REGISTER_NONE || hasRequestId) {
-        writeRequestId(requestId < 0 ? 0 : requestId);
-      }
-      if (pushed) oxreply::SetReplyErrorText(*clientSetup, 0, 0, kAsyncAnswered);
-      return state == AUTO_REGISTER_NONE;
-    };
-
-    if (answer == nullptr) {
-      reason = "No output file with response was found";
-      return record();
-    }
-    push = (XmlUtils::GetRequestFlags(answer) & OXInstallManager::REQUEST_FLAG_PUSH) != 0;
-
-    // A pushed answer must be meant for this client.
-    if (pushed) {
-      bool accepted = false;
-      if (registry.getString(GuidKey(clientName).c_str(), "sGUID", &storedGuid) == 1) {
-        std::string answerGuid;
-        if (XmlUtils::GetClientGUID(answer, 0, answerGuid) == 0) {
-          if (STRICMP(answerGuid, storedGuid) == 0) {
-            simLog.LogMessageV(kLabel, 0, "Found matching client GUID [%s]", answerGuid.c_str());
-            accepted = true;
-          } else {
-            simLog.LogMessageV(kLabel, 0, "Client GUID [%s] doesn't match the one in registry [%s]",
-                               answerGuid.c_str(), storedGuid.c_str());
-          }
-        } else {
-          simLog.LogMessageV(kLabel, 0, "Client GUID [%s] is missing in response",
-                             storedGuid.c_str());
-        }
-      }
-      std::string answerPassword;
-      if (!accepted && XmlUtils::GetClientPassword(answer, 0, answerPassword) == 0) {
-        OXPI_PlatformBase platform;
-        OXPassword* networkPassword = platform.getNetworkPassword();
-        if (networkPassword != nullptr &&
-            networkPassword->compareEncPwd(answerPassword.c_str()) == 1) {
-          simLog.LogMessage(kLabel, 0, "Found matching client password");
-          accepted = true;
-        } else {
-          simLog.LogMessage(kLabel, 0, "Client password doesn't match");
-        }
-      }
-      if (!accepted) {
-        simLog.LogMessage(kLabel, -1, "Invalid async response");
-        oxreply::SetReplyErrorText(*clientSetup, 0, 0, "Drop the invalid async response.");
-        return false;
-      }
-    }
-
-    // The server's verdict.
-    unsigned long code = 0;
-    std::string errorText;
-    if (XmlUtils::GetResponseInfo(answer, code, errorText) == 0) {
-      if (code != 0) {
-        simLog.LogMessageV(kLabel, -1, "XML message returned error code [%d:%s]",
-                           static_cast<int>(code), errorText.c_str());
-        state = AUTO_REGISTER_FAILED;
-        reason = errorText;
-        return record();
-      }
-      state = AUTO_REGISTER_NONE;
-    }
-
-    XmlUtils::GetXMLRequestID(answer, requestId);
-    SIMOperationType readType{};
-    if (XmlUtils::GetOperationType(answer, readType) == 0) operationType = readType;
-
-    // Nothing to apply for a client the server already knows.
-    bool registered = false;
-    if (operationType == OXInstallManager::SIM_OP_CLIENT_CONFIG) {
-      registered = requestId > 0;
-    } else if (operationType == OXInstallManager::SIM_OP_INSTALL_RESPONSE) {
-      if (XmlUtils::GetClientOperationType(answer, 0, readType) == 0) operationType = readType;
-      registered = operationType == OXInstallManager::SIM_OP_CLIENT_CONFIG;
-    }
-    if (registered && OXPI_Session(0, 1).IsAntiChatterFlagOn() == 0) {
-      simLog.LogMessageV(kLabel, 0, "Client [%s] has been registered", clientName.c_str());
-      state = AUTO_REGISTER_NONE;
-      return true;
-    }
-    if (operationType == OXInstallManager::SIM_OP_SP_VERSION_UPDATE) {
-      simLog.LogMessageV(kLabel, 0,
-                         "SP version update request has been successfully returned for client [%s]",
-                         clientName.c_str());
-      state = AUTO_REGISTER_NONE;
-      return record();
-    }
-
-    lock.emplace(&simClientUpdateLock);
-
-    // A move to another server, or new server names.
-    unsigned long flags = NEED_REGISTER_SEND_REQUEST;
-    if (push) flags |= NEED_REGISTER_FIREWALL_ONLY;
-    const int switched = oxanswer::Calls().serverSwitch(answer, flags);
-    if (push) {
-      if (switched == 2) {
-        restart = true;
-      } else if (switched != 0) {
-        reason = "Failed to update VL client names or FW config in client registry";
-        return record();
-      }
-    } else if (switched == 0) {
-      reason = kAsyncAnswered;
-      state = AUTO_REGISTER_NONE;
-      simLog.LogMessage(kLabel, 0,
-                        "Successfully submitted client config request to destination VL.");
-      return true;
-    } else if (switched != 1) {
-      reason = "Failed to register to destination VL";
-      return record();
-    }
-
-    // A new name for this client.
-    std::string newName;
-    if (!(namesGiven && XmlUtils::GetClientName(answer, 0, newName) == 0)) {
-      newName.clear();
-      XmlUtils::GetUpdatedClientNames(answer, newName);
-    }
-    if (!newName.empty() && STRICMP(newName, clientName) != 0) {
-      if (!renameClientName(clientName.c_str(), newName.c_str())) {
-        simLog.LogMessageV(kLabel, -1, "Failed to change client name from [%s] to [%s]",
-                           clientName.c_str(), newName.c_str());
-        reason = "Failed to update client name in client registry";
-        return record();
-      }
-      clientName = newName;
-      simLog.LogMessageV(kLabel, 0, "Client name is updated to [%s]. Turn on service restart flag",
-                         clientName.c_str());
-      restart = true;
-    }
-
-    // The server took the request and answers later.
-    if (requestId >= 0) {
-      writeRequestId(requestId);
-      if (push) {
-        if (registry.setNumber("Session", "nGetResponseInterval", kPushedResponseInterval) == 0) {
-          simLog.LogMessage(
-              kLabel, -1,
-              "Failed to update registry with the time interval to pull client registration "
-              "response");
-        } else {
-          simLog.LogMessageV(kLabel, 0,
-                             "Successfully updated registry with time interval [%d] to get client "
-                             "registration response",
-                             static_cast<int>(kPushedResponseInterval));
-        }
-      }
-      state = AUTO_REGISTER_NONE;
-      return true;
-    }
-
-    // The final answer: the identities the server assigned.
-    std::string velmorGuid;
-    if (XmlUtils::GetVLGUID(answer, velmorGuid) == 0) {
-      std::string storedVelmorGuid;
-      registry.getString("Velmor", "sVLGUID", &storedVelmorGuid);
-      if (STRICMP(velmorGuid, storedVelmorGuid) == 0) {
-        simLog.LogMessage(kLabel, 2, "No need to update VL GUID");
-      } else if (registry.setString("Velmor", "sVLGUID", velmorGuid.data(), velmorGuid.size()) !=
-                 1) {
-        simLog.LogMessageV(kLabel, -1, "Failed to update VL GUID to [%s] for client [%s]",
-                           velmorGuid.c_str(), clientName.c_str());
-        reason = "Failed to update VL GUID in client registry";
-        return record();
-      } else {
-        simLog.LogMessageV(kLabel, 0, "VL GUID is updated to [%s] for client [%s]",
-                           velmorGuid.c_str(), clientName.c_str());
-      }
-    }
-
-    std::string clientGuid;
-    if (XmlUtils::GetClientGUID(answer, 0, clientGuid) == 0 && !clientGuid.empty()) {
-      // Under the current name: after a rename the old key no longer exists.
-      const std::string key = GuidKey(clientName);
-      if (storedGuid.empty()) registry.getString(key.c_str(), "sGUID", &storedGuid);
-      if (STRICMP(clientGuid, storedGuid) == 0) {
-        simLog.LogMessage(kLabel, 2, "No need to update client GUID");
-      } else if (registry.setString(key.c_str(), "sGUID", clientGuid.data(), clientGuid.size()) !=
-                 1) {
-        simLog.LogMessageV(kLabel, -1, "Failed to update client GUID [%s] for client [%s]",
-                           clientGuid.c_str(), clientName.c_str());
-        reason = "Failed to update client GUID in client registry";
-        return record();
-      } else {
-        simLog.LogMessageV(kLabel, 0, "Client GUID is updated to [%s] for client [%s]",
-                           clientGuid.c_str(), clientName.c_str());
-      }
-    }
-
-    if (registry.setNumber("Session", "nHideRegisterMe", 1) == 0) {
-      reason = std::string("Failed to turn on nHideRegisterMe in client registry: ") +
-               registry.getLastErrorMsg();
-      simLog.LogMessage(kLabel, -1, reason.c_str());
-      return record();
-    }
-    simLog.LogMessage(kLabel, 0, "Turned on nHideRegisterMe in client registry");
-
-    std::string activation;
-    if (XmlUtils::GetActivateClientDetails(answer, activation) == 0 && !activation.empty()) {
-      const std::pair<int, std::string> saved = oxanswer::Calls().saveActivatedUser(activation);
-      if (saved.first == 0) {
-        // The details are an activation reply: its secret fields stay out of the log.
-        std::string shown;
-        if (!oxlog::MaskSecretsInXml(activation, shown)) shown = oxlog::MaskSecret(activation);
-        simLog.LogMessageV(kLabel, 0, "Successfully updated UserActivation registry with [%d] [%s]",
-                           0, shown.c_str());
-      } else {
-        simLog.LogMessageV(kLabel, 0, "Failed to update UserActivation registry with [%d] [%s]",
-                           saved.first, saved.second.c_str());
-      }
-    }
-
-    if (COxNetwork::clearAntiChatterFlag() == 0) {
-      reason = std::string("Failed to turn off nChatterFlag in client registry: ") +
-               registry.getLastErrorMsg();
-      simLog.LogMessage(kLabel, -1, reason.c_str());
-      return record();
-    }
-    simLog.LogMessage(kLabel, 0, "Turned off nChatterFlag in client registry");
-
-    // The packages of the pre-image request are registered now.
-    std::string preimagePath;
-    getPreimageModeFileFullPath(preimagePath);
-    if (FileExists(preimagePath)) {
-      std::unique_ptr<ClientSetup> preimage(new ClientSetup());
-      std::string loadError;
-      if (PopulateClientSetupFromXmlFile(preimage.get(), preimagePath, loadError) == 0) {
-        bool laptop = false;
-        if (XmlUtils::GetLaptopBackupRole(preimage.get(), 0, laptop) == 0 && laptop) {
-          simLog.LogMessage(kLabel, 0, "Need to restart services after laptop is registered");
-          restart = true;
-        }
-        std::vector<PackageInformation>* packages = nullptr;
-        if (XmlUtils::GetPackageList(preimage.get(), 0, packages) == 0 && packages != nullptr &&
-            !packages->empty()) {
-          for (PackageInformation& package : *packages) {
-            if (!oxmsg::IsSet(package, PackageInformation::packageIdentifier)) continue;
-            const long long id = oxmsg::GetInt(package, PackageInformation::packageIdentifier);
-            if (id <= 0) continue;
-            const std::string key = "Installer/Subsystems/" + std::to_string(id);
-            (void)registry.setNumber(key.c_str(), "sREG2VL", 1);  // not checked
-            simLog.LogMessageV(kLabel, 2, "Updated package regkey [%s]", key.c_str());
-          }
-        } else {
-          simLog.LogMessage(kLabel, -1, "Unable to get package list");
-        }
-      } else {
-        simLog.LogMessageV(kLabel, -1, "Failed to get data from [%s]: %s", preimagePath.c_str(),
-                           loadError.c_str());
-        reason = loadError;
-      }
-      if (::unlink(preimagePath.c_str()) != 0) {
-        simLog.LogMessageV(kLabel, -1, "Failed to delete file [%s]", preimagePath.c_str());
-      } else {
-        simLog.LogMessageV(kLabel, 2, "Successfully deleted file [%s]", preimagePath.c_str());
-      }
-    }
-
-    return record();
+    AnswerSteps steps(*this, simLog, *clientSetup, answer, pushed, namesGiven, restart);
+    return steps.Run(simClientUpdateLock);
   });
 }

@@ -114,8 +114,10 @@ class OX_API OXInstallClient {
   // composition, which is saved as the pre-image request and sent as a
   // re-registration. The reply (clientSetup) carries the outcome in
   // SimError.ErrorCode (0 sent, 1 no other Velmor named, -1 failed) with the
-  // reason in ErrorString; a failed move restores the Velmor names found
-  // before. True when the request went out.
+  // reason in ErrorString; a failed move restores the Velmor names, the
+  // pre-image request and the firewall files found before, and a move that
+  // a killed process left is undone first (registration/switch/ServerSwitchUndo.h).
+  // True when the request went out.
   bool RegisterClientToNewHV(OXInstallManager::ClientSetup* request);
 
   // ---- Applying what the management server says about this client
@@ -130,7 +132,8 @@ class OX_API OXInstallClient {
   // Renames the local client in the registry and in the firewall files
   // ("FwConfig.txt", "FwConfigInstall.txt": lines that begin with the old
   // name and a blank). True when renamed or when the names are equal
-  // ignoring case.
+  // ignoring case. A rename that a killed process left is finished first
+  // (registration/answer/ClientRenameIntent.h).
   bool renameClientName(const char* oldName, const char* newName);
   // Stores the identities a dock request assigns (the server's names and
   // GUID, this client's names, GUID and password). True when stored.

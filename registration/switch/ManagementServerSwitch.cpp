@@ -46,7 +46,7 @@ std::string WithClientName(const std::string& block, const std::string& clientNa
   return out;
 }
 
-// Step 1: the Velmor's client name.
+// The Velmor's client name.
 void UpdateVelmorClientName(ClientSetup* message, OXPlatformInfo& registry, OXSimLog& log,
                             int& status, bool& placeholder) {
   std::string name;
@@ -88,7 +88,7 @@ void UpdateConsole(OXPlatformInfo& registry, OXSimLog& log, const std::string& h
   }
 }
 
-// Step 2: the Velmor's host name.
+// The Velmor's host name.
 void UpdateVelmorHostName(ClientSetup* message, OXPlatformInfo& registry, OXSimLog& log,
                           int& status, bool& placeholder) {
   std::string host, stored;
@@ -111,7 +111,7 @@ void UpdateVelmorHostName(ClientSetup* message, OXPlatformInfo& registry, OXSimL
   UpdateConsole(registry, log, host);
 }
 
-// Step 3.3: the message becomes the pre-image request, readable by its
+// The message becomes the pre-image request, readable by its
 // owner only (it describes this client to the new Velmor).
 int SavePreImageRequest(ClientSetup* message, OXSimLog& log) {
   oxmsg::SetInt(*message, ClientSetup::operationType, OXInstallManager::SIM_OP_CLIENT_CONFIG);

@@ -14,6 +14,7 @@
 #include "registration/state/AutoRegisterState.h"
 #include "registration/switch/ManagementServerSwitch.h"
 #include "registration/switch/ManagementServerSwitchCalls.h"
+#include "registration/switch/ServerSwitchUndo.h"
 
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
@@ -76,10 +77,57 @@ void RollBack(const std::string& newHost, const std::string& oldHost, const std:
   }
 }
 
+// The move itself, under its undo record: a failure or a kill on the way
+// leaves the names, the pre-image request and the firewall files as they
+// were found.
+int MoveUnderUndoRecord(ClientSetup* request, std::string& reason, OXSimLog& log) {
+  OXPlatformInfo registry;
+  std::string oldClient, oldHost, newClient, newHost;
+  registry.getString("Velmor", "sVLCLIENTNAME", &oldClient);
+  registry.getString("Velmor", "sVLHOSTNAME", &oldHost);
+  XmlUtils::GetVLClientName(request, newClient);
+  XmlUtils::GetVLHostName(request, newHost);
+
+  oxswitch::MoveUndo undo(log);
+  std::string why;
+  if (!undo.Begin(&why)) {
+    log.LogMessageV(kLabel, -1, "Failed to record the state before the move: %s", why.c_str());
+    reason = "Failed to register to destination VL";
+    return -1;
+  }
+  const int result = NeedToRegisterToDifferentVL(request, NEED_REGISTER_REREGISTER);
+  if (result == 1) {
+    reason = "No different VL name is provided as destination";
+  } else if (result != 0) {
+    reason = "Failed to register to destination VL";
+    undo.RestoreFiles();
+    RollBack(newHost, oldHost, newClient, oldClient, log);
+  }
+  undo.Finish();
+  return result;
+}
+
+// The physical client's packages and updates go into the request.
+bool DescribeClient(OXInstallClient& client, ClientSetup* local, ClientSetup* request,
+                    ClientsComposition& composition, OXSimLog& log) {
+  if (!client.RetrievePhysicalClientAndPackagesFromLocalRegistry(true, true)) return false;
+  std::string clientName;
+  XmlUtils::GetClientName(&composition, clientName);
+  CopyPackagesAndPatches(local, clientName, composition, log);
+  log.LogMessage(kLabel, 0, "Starting to send client config request to destination VL.");
+  XmlUtils::UpdateRequestFlags(request,
+                               static_cast<int>(OXInstallManager::REQUEST_FLAG_BUILTIN_CERT));
+  oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_INSTALLER);
+  return true;
+}
+
 }  // namespace
 
 bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
-  std::string reason, newHost, newClient;
+  // A move that a killed process left is undone first: its names are not
+  // the ones to come back to.
+  (void)oxswitch::RollBackInterruptedMove(simLog);
+  std::string reason, newHost;
   ClientsComposition* composition = XmlUtils::GetClientComposition(request, 0);
   OXPI_Base platform;
   if (platform.isPlatformTypeVL() != 0) {
@@ -89,32 +137,15 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
     reason = "Client is missing in the request";
     lastResult = -1;
   } else {
-    OXPlatformInfo registry;
-    std::string oldClient, oldHost, clientName;
-    registry.getString("Velmor", "sVLCLIENTNAME", &oldClient);
-    registry.getString("Velmor", "sVLHOSTNAME", &oldHost);
-    XmlUtils::GetVLClientName(request, newClient);
     XmlUtils::GetVLHostName(request, newHost);
-    XmlUtils::GetClientName(composition, clientName);
-
-    if (!RetrievePhysicalClientAndPackagesFromLocalRegistry(true, true)) {
+    if (!DescribeClient(*this, clientSetup, request, *composition, simLog)) {
       reason = "Failed to get package info from registry";
       lastResult = -1;
     } else {
-      CopyPackagesAndPatches(clientSetup, clientName, *composition, simLog);
-      simLog.LogMessage(kLabel, 0, "Starting to send client config request to destination VL.");
-      XmlUtils::UpdateRequestFlags(request,
-                                   static_cast<int>(OXInstallManager::REQUEST_FLAG_BUILTIN_CERT));
-      oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_INSTALLER);
-      lastResult = NeedToRegisterToDifferentVL(request, NEED_REGISTER_REREGISTER);
+      lastResult = MoveUnderUndoRecord(request, reason, simLog);
+      // A failed write leaves the registration state as it was; the move went out.
       if (lastResult == 0) {
-        // A failed write leaves the registration state as it was; the move went out.
-        (void)registry.setNumber("Session", "nAutoRegister", AUTO_REGISTER_REQUEST_SENT);
-      } else if (lastResult == 1) {
-        reason = "No different VL name is provided as destination";
-      } else {
-        reason = "Failed to register to destination VL";
-        RollBack(newHost, oldHost, newClient, oldClient, simLog);
+        (void)OXPlatformInfo().setNumber("Session", "nAutoRegister", AUTO_REGISTER_REQUEST_SENT);
       }
     }
   }

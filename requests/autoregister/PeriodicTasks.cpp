@@ -9,6 +9,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
+#include "registration/switch/ServerSwitchUndo.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 
@@ -153,6 +154,9 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   // An instance name the registry refuses leaves every read below missing,
   // which the tick treats as nothing pending.
   (void)registry.setFocus(OXPI_Focus::getFocus());
+  // A move to another Velmor that a killed process left is undone before
+  // anything is sent: its pre-image request may name the Velmor it gave up on.
+  (void)oxswitch::RollBackInterruptedMove(log);
   unsigned long state = 0;
   registry.getNumber("Session", "nAutoRegister", &state);
   const long long autoRegister = static_cast<long long>(state);

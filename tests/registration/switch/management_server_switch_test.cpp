@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "registration/switch/ManagementServerSwitch.h"
 #include "registration/switch/ManagementServerSwitchCalls.h"
 #include "tests/registration/RegistrationFixture.h"
+#include "tests/support/KillDriver.h"
 
 namespace oxtest {
 namespace {
@@ -287,6 +289,71 @@ TEST_F(RegisterToNewVelmorTest, TheSentRequestCarriesPackagesAndTheBuiltInCertif
   EXPECT_NE(0, oxmsg::GetInt(*saved, ClientSetup::requestFlags) & 0x1000);
   EXPECT_NE(std::string::npos, ReadFile(preImage).find("packageIdentifier=\"1002\""))
       << ReadFile(preImage);
+}
+
+// A move to a Velmor that refuses, with the real firewall files: whatever
+// it changed is put back, also after a kill at any of its writes.
+class RefusedMoveTest : public RegisterToNewVelmorTest {
+ protected:
+  void SetUp() override {
+    RegisterToNewVelmorTest::SetUp();
+    oxswitch::Calls().changeClientNameInFiles = saved.changeClientNameInFiles;
+    oxswitch::Calls().updateFirewallConfigFiles = saved.updateFirewallConfigFiles;
+    sendResult = -1;
+    SetText("Base", "dBASEHOME", home);
+    StoreVelmor("vl1", "vl1.example");
+    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", "vl1 8400\nvl1.example 8401\n"));
+    ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "vl1.example install\n"));
+    ASSERT_TRUE(WriteFile(preImage, "<OXInstallManager_ClientSetup hostName=\"vl1.example\"/>"));
+    before = State();
+  }
+
+  std::map<std::string, std::string> State() const {
+    struct stat info {};
+    const bool appended = ::stat((home + "/FWConfig.txt").c_str(), &info) == 0;
+    return {{"client", GetText("Velmor", "sVLCLIENTNAME")},
+            {"host", GetText("Velmor", "sVLHOSTNAME")},
+            {"pre-image", ReadFile(preImage)},
+            {"FwConfig.txt", ReadFile(home + "/FwConfig.txt")},
+            {"FwConfigInstall.txt", ReadFile(home + "/FwConfigInstall.txt")},
+            {"FWConfig.txt", appended ? "exists" : "none"},
+            {"undo record",
+             ::stat((home + "/temp/ServerSwitchUndo").c_str(), &info) == 0 ? "exists" : "none"}};
+  }
+  bool MoveAway() {
+    return Move(Named("vl2", "vl2.example", "vl2.example 8400 #ClientName#")).result;
+  }
+
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(RefusedMoveTest, RestoresNamesPreImageRequestAndFirewallFiles) {
+  EXPECT_FALSE(MoveAway());
+  EXPECT_EQ(before, State());
+}
+
+TEST_F(RefusedMoveTest, AKillAtAnyWriteIsUndoneByTheNextMove) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  // More writes than a move makes: the loop ends when one runs to its end.
+  const int mostKills = 200;
+  int n = 1;
+  for (; n <= mostKills; ++n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { (void)MoveAway(); });
+    ASSERT_NE(KillOutcome::kFailed, outcome);
+    if (outcome == KillOutcome::kFinished) {
+      EXPECT_EQ(before, State());
+      break;
+    }
+    // The next move starts from the state found before the killed one and,
+    // refused too, leaves it.
+    EXPECT_FALSE(MoveAway());
+    EXPECT_EQ(before, State());
+    TearDown();
+    SetUp();
+  }
+  EXPECT_LE(n, mostKills) << "the move never finished";
+  EXPECT_GT(n, 5) << "the driver stopped too few writes";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -91,6 +93,37 @@ TEST_F(PeriodicTasksTest, FirstSendOfAPendingWorkResetsTheUpdateFlag) {
   unsigned long flag = 7;
   registry.getNumber("UpdateFlags", "bNeedUpdate", &flag);
   EXPECT_EQ(0u, flag);
+}
+
+// A move to another Velmor that a killed process left (its undo record, as
+// the move writes it) is put back before the tick sends anything.
+TEST_F(PeriodicTasksTest, ATickUndoesAMoveThatAKilledProcessLeft) {
+  Registered(true);
+  SetRegistryNumber("Session", "nAutoRegister", 1);
+  SetRegistryString("Velmor", "sVLCLIENTNAME", "vl2");
+  SetRegistryString("Velmor", "sVLHOSTNAME", "vl2.example");
+  WritePreImage("<OXInstallManager_ClientSetup operationType=\"0\" hostName=\"vl2.example\"/>");
+  const std::string record = home + "/temp/ServerSwitchUndo";
+  MakeDirectory(record);
+  ASSERT_TRUE(WriteFile(record + "/sVLCLIENTNAME", "vl1"));
+  ASSERT_TRUE(WriteFile(record + "/sVLHOSTNAME", "vl1.example"));
+  const std::string before =
+      "<OXInstallManager_ClientSetup operationType=\"0\" requestType=\"1\"/>";
+  ASSERT_TRUE(WriteFile(record + "/PreImageModeFile", before, 0600));
+  InChild([] {
+    OxPeriodicTaskStatus status(300);
+    ProcessInstallRequest_OnTimer(&status);
+    return std::string();
+  });
+  OXPlatformInfo registry;
+  std::string client, host;
+  registry.getString("Velmor", "sVLCLIENTNAME", &client);
+  registry.getString("Velmor", "sVLHOSTNAME", &host);
+  EXPECT_EQ("vl1", client);
+  EXPECT_EQ("vl1.example", host);
+  EXPECT_EQ(before, ReadFile(preImage));
+  struct stat info {};
+  EXPECT_NE(0, ::stat(record.c_str(), &info)) << "the record is gone";
 }
 
 TEST_F(PeriodicTasksTest, ServicePackTaskBacksOffAndEndsOnSuccess) {

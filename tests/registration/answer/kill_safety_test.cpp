@@ -1,0 +1,109 @@
+// A kill at any point of a client rename leaves the old name or the new one
+// everywhere, or a state that the next answer finishes. (The move to another
+// Velmor has its kill test beside its other tests.)
+#include <sys/stat.h>
+
+#include <string>
+
+#include "registration/client/OXInstallClient.h"
+#include "tests/registration/answer/AnswerFixture.h"
+#include "tests/support/KillDriver.h"
+
+namespace oxtest {
+namespace {
+
+using OXInstallManager::ClientSetup;
+
+// More changes than either piece of work makes: the driver ends when the
+// work finishes before the kill.
+const int kMostKills = 200;
+
+bool FolderExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FirstWords(const std::string& text) {
+  std::string words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+    words += line.substr(0, line.find(' ')) + ";";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return words;
+}
+
+class RenameKillTest : public AnswerFixture {
+ protected:
+  void SetUp() override {
+    AnswerFixture::SetUp();
+    SetText("Base", "dBASEHOME", home);
+    SetNumber("Installer/Machines/alpha/Subsystems/1002", "nBITS", 64);
+    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", "alpha 10.0.0.1\nother 10.0.0.2\n"));
+    ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "alpha install\n"));
+    oxanswer::Calls().serverSwitch = [](ClientSetup*, unsigned long) { return 1; };
+    oxanswer::Calls().saveActivatedUser = [](std::string&) {
+      return std::make_pair(0, std::string());
+    };
+  }
+
+  // The answer that renames alpha to beta.
+  void Rename() {
+    bool restart = false;
+    auto answer =
+        Load(Setup("", "<SimError ErrorCode=\"0\"/>" + Composition("clientName=\"beta\"")));
+    (void)client->ProcessClientInstallResponse(answer.get(), false, true, restart);
+  }
+
+  // A later pushed answer that carries the client's GUID must be taken, and
+  // the registry and the firewall files must all name one client.
+  void ExpectWholeAfterTheNextAnswer(int n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    bool restart = false;
+    auto answer =
+        Load(Setup("", "<SimError ErrorCode=\"0\"/>" + Composition("GUID=\"GUID-ALPHA\"")));
+    EXPECT_TRUE(client->ProcessClientInstallResponse(answer.get(), true, false, restart));
+    const std::string name = GetText("", "sPhysicalNodeName");
+    const std::string other = name == "alpha" ? "beta" : "alpha";
+    EXPECT_TRUE(name == "alpha" || name == "beta") << name;
+    EXPECT_EQ("GUID-ALPHA", GetText(("Machines/" + name).c_str(), "sGUID"));
+    EXPECT_TRUE(FolderExists(root + "/" + kInstance + "/Installer/Machines/" + name));
+    EXPECT_FALSE(FolderExists(root + "/" + kInstance + "/Machines/" + other));
+    EXPECT_FALSE(FolderExists(root + "/" + kInstance + "/Installer/Machines/" + other));
+    EXPECT_EQ(name + ";other;", FirstWords(ReadFile(home + "/FwConfig.txt")));
+    EXPECT_EQ(name + ";", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
+    EXPECT_FALSE(Has("Session", "sClientRenamePending"));
+  }
+};
+
+TEST_F(RenameKillTest, AKillAtAnyWriteLeavesOneNameEverywhere) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  int n = 1;
+  for (; n <= kMostKills; ++n) {
+    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { Rename(); });
+    ASSERT_NE(KillOutcome::kFailed, outcome);
+    ExpectWholeAfterTheNextAnswer(n);
+    if (outcome == KillOutcome::kFinished) break;
+    Fresh();
+  }
+  EXPECT_LE(n, kMostKills) << "the rename never finished";
+  EXPECT_GT(n, 5) << "the driver stopped too few writes";
+  EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+}
+
+// Names equal to the ones a killed rename left: the record finishes the
+// firewall files all the same.
+TEST_F(RenameKillTest, TheNextRenameFinishesTheFilesOfAKilledOne) {
+  SetText("Session", "sClientRenamePending", "alpha/beta");
+  ASSERT_NE(0, OXPlatformInfo(kInstance).renameClientName("alpha", "beta"));
+  EXPECT_TRUE(client->renameClientName("beta", "beta"));
+  EXPECT_EQ("beta;other;", FirstWords(ReadFile(home + "/FwConfig.txt")));
+  EXPECT_EQ("beta;", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
+  EXPECT_FALSE(Has("Session", "sClientRenamePending"));
+}
+
+}  // namespace
+}  // namespace oxtest
