@@ -6,6 +6,7 @@
 // message and result -1. So is every value outside 0..39.
 #pragma once
 
+#include "message/MessagePtr.h"
 #include "message/messages/OXInstallManagerMessages.h"
 #include "platform/sys/OxExport.h"
 #include "registration/client/OXInstallClient.h"
@@ -25,8 +26,9 @@ struct OperationCall {
   // restarted once the reply has been sent.
   bool& restart;
   // A handler whose reply is not the install client's message puts it here
-  // and hands it over: the dispatcher gives it to the caller, or frees it.
-  OXInstallManager::ClientSetup* reply = nullptr;
+  // (never the install client's own message): the dispatcher gives it to
+  // the caller, or frees it.
+  oxmsg::MessagePtr reply;
 };
 
 // True when the operation succeeded.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/rename/OxNameChange.h"
@@ -52,7 +52,7 @@ class AnswerFixture : public RegistrationFixture {
   }
 
   void FreeClient() {
-    if (client) FreeMessageObject(client->GetClientSetup());
+    if (client) oxmsg::TakeMessage(client->GetClientSetup()).reset();
     client.reset();
   }
 

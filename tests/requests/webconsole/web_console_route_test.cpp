@@ -8,6 +8,7 @@
 #include "installer_files/FirewallConfigFiles.h"
 #include "installer_files/WebConsoleRouteHook.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/messages/TMMsgMessages.h"
@@ -22,10 +23,7 @@ using OXInstallManager::ClientSetup;
 namespace oxtest {
 namespace {
 
-struct MessageDeleter {
-  void operator()(ClientSetup* m) const { FreeMessageObject(m); }
-};
-using SetupPtr = std::unique_ptr<ClientSetup, MessageDeleter>;
+using SetupPtr = oxmsg::MessagePtr;
 
 const char kMarker[] = "body-marker-4711";
 
