@@ -7,7 +7,6 @@
 #pragma once
 
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 #include "registration/OXInstallClient.h"
 
 namespace oxdispatch {
@@ -47,6 +46,6 @@ OperationEntry FindOperation(long long operationType);
 // Tests only: serves operationType (0..39) with `handler` instead of its
 // table entry; null goes back to the table. Returns the override it
 // replaced (null when there was none). Thread-safe.
-OX_API OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
+OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
 
 }  // namespace oxdispatch

@@ -19,6 +19,7 @@
 #include "platform/net/OxInternetGateway.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/RegistrationState.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::VLClientInfo;

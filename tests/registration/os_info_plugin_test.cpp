@@ -8,6 +8,7 @@
 #include "message/MessageFiles.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
+#include "platform/sys/OxClock.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/RegistrationFixture.h"
 
@@ -57,10 +58,10 @@ TEST_F(OsInfoPluginTest, MissingPluginIsLoggedAndTheDescriptionGoesOn) {
 }
 
 TEST_F(OsInfoPluginTest, PluginWithoutTheEntryIsLoggedAndTheDescriptionGoesOn) {
-  // A library under the plug-in's name that lacks the entry: the system
-  // library itself (already loaded, so nothing new runs).
+  // A library under the plug-in's name that lacks the entry: the platform
+  // library (already loaded, so nothing new runs).
   Dl_info self;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&FreeMessageObject), &self), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&oxclock::WallSeconds), &self), 0);
   ASSERT_EQ(symlink(self.dli_fname, (pluginDir + "/" + kPluginFile).c_str()), 0);
   Describe();
   EXPECT_NE(InstallLog().find("Failed to load fnOxComputeOSInfo with Error = "), std::string::npos);

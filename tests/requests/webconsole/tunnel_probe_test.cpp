@@ -13,6 +13,7 @@
 #include "platform/sys/OxClock.h"
 #include "requests/webconsole/TunnelProbe.h"
 #include "requests/webconsole/WebConsoleRoute.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"
 

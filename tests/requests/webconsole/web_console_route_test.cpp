@@ -12,6 +12,7 @@
 #include "platform/net/OxFwTunnel.h"
 #include "requests/webconsole/TunnelProbe.h"
 #include "requests/webconsole/WebConsoleRoute.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"
