@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/net/OxFwClient.h"
+#include "platform/net/OxNameChangeTestHooks.h"
 #include "platform/registry/OXPlatformInfo.h"
 
 using namespace oxnamechange::testing;  // NOLINT: the option bits

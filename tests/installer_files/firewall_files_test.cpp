@@ -11,6 +11,7 @@
 
 #include "installer_files/FirewallConfigFiles.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/installer_files/FakeFirewallDaemon.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"

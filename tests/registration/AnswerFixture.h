@@ -16,6 +16,7 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/net/OxNameChange.h"
+#include "platform/net/OxNameChangeTestHooks.h"
 #include "registration/AnswerCalls.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/RegistrationFixture.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/net/OxNameChange.h"
+#include "platform/net/OxNameChangeTestHooks.h"
 #include "registration/OXInstallClient.h"
 #include "tests/registration/AnswerFixture.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/net/OxFwTunnel.h"
+#include "platform/net/OxFwTunnelTestHooks.h"
 
 namespace {
 

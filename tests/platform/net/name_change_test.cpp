@@ -8,6 +8,7 @@
 #include "platform/net/FirewallNameText.h"
 #include "platform/net/OxFwClient.h"
 #include "platform/net/OxNameChange.h"
+#include "platform/net/OxNameChangeTestHooks.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "tests/support/TestEnvironment.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

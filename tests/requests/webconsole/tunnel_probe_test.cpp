@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/net/OxFwTunnel.h"
+#include "platform/net/OxFwTunnelTestHooks.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "requests/webconsole/TunnelProbe.h"
 #include "requests/webconsole/WebConsoleRoute.h"
 #include "requests/webconsole/WebConsoleRouteTestHooks.h"

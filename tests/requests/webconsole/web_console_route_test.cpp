@@ -10,6 +10,7 @@
 #include "message/messages/InstallMessages.h"
 #include "message/messages/TMMsgMessages.h"
 #include "platform/net/OxFwTunnel.h"
+#include "platform/net/OxFwTunnelTestHooks.h"
 #include "requests/webconsole/TunnelProbe.h"
 #include "requests/webconsole/WebConsoleRoute.h"
 #include "requests/webconsole/WebConsoleRouteTestHooks.h"
