@@ -35,6 +35,6 @@ namespace oxwebconsole {
 constexpr char kRegisterPath[] = "/webconsole/api/RegisterClient";
 
 // The posting URL of a connection URL.
-OX_API std::string RegisterClientUrl(const std::string& connectionUrl);
+std::string RegisterClientUrl(const std::string& connectionUrl);
 
 }  // namespace oxwebconsole
