@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/firewall/OxFwClient.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "platform/registry/OXPlatformInfo.h"
 
 using namespace oxnamechange::testing;  // NOLINT: the option bits

@@ -8,7 +8,6 @@
 
 #include "message/MessagePtr.h"
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 #include "registration/client/OXInstallClient.h"
 
 namespace oxdispatch {
@@ -49,6 +48,6 @@ OperationEntry FindOperation(long long operationType);
 // Tests only: serves operationType (0..39) with `handler` instead of its
 // table entry; null goes back to the table. Returns the override it
 // replaced (null when there was none). Thread-safe.
-OX_API OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
+OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
 
 }  // namespace oxdispatch

@@ -20,6 +20,7 @@
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/state/RegistrationState.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::VLClientInfo;

@@ -16,6 +16,7 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/rename/OxNameChange.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "registration/answer/AnswerCalls.h"
 #include "registration/client/OXInstallClient.h"
 #include "tests/registration/RegistrationFixture.h"

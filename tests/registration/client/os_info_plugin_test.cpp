@@ -66,10 +66,10 @@ TEST_F(OsInfoPluginTest, MissingPluginIsLoggedAndTheDescriptionGoesOn) {
 }
 
 TEST_F(OsInfoPluginTest, PluginWithoutTheEntryIsLoggedAndTheDescriptionGoesOn) {
-  // A library under the plug-in's name that lacks the entry: the system
-  // library itself (already loaded, so nothing new runs).
+  // A library under the plug-in's name that lacks the entry: the C library
+  // (already loaded, so nothing new runs).
   Dl_info self;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&FreeMessageObject), &self), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&::uname), &self), 0);
   ASSERT_EQ(symlink(self.dli_fname, (pluginDir + "/" + kPluginFile).c_str()), 0);
   Describe();
   EXPECT_NE(InstallLog().find("Failed to load fnOxComputeOSInfo with Error = "), std::string::npos);
