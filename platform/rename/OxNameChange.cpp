@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/firewall/OxFwClient.h"
-#include "platform/rename/OxNameChangeTestHooks.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 
 using namespace oxnamechange::testing;  // NOLINT: the option bits
 

@@ -4,8 +4,8 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
-#include "platform/log/OXSimLog.h"
 #include "platform/firewall/OxFwTunnel.h"
+#include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/sys/OxClock.h"
 #include "requests/webconsole/WebConsoleRoute.h"

@@ -4,15 +4,13 @@
 
 #include <string>
 
-#include "platform/rename/ConsoleProperties.h"
 #include "platform/firewall/FirewallNameText.h"
 #include "platform/firewall/OxFwClient.h"
-#include "platform/rename/OxNameChange.h"
-#include "platform/rename/OxNameChangeTestHooks.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/rename/ConsoleProperties.h"
 #include "platform/rename/OxNameChange.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
