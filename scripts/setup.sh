@@ -7,7 +7,7 @@ packages=(
   libpugixml-dev libxerces-c-dev libboost-dev
   libssl-dev libcurl4-openssl-dev openssl
   libgtest-dev libgmock-dev libbenchmark-dev
-  binutils python3 dpkg-dev clang-format universal-ctags
+  binutils python3 dpkg-dev clang-format
   debhelper fakeroot lintian git
 )
 missing=()

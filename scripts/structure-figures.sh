@@ -3,7 +3,7 @@
 # above its ceiling in scripts/structure-ceilings.txt:
 #   upward-hooks              hooks a lower layer declares for a higher one
 #                             (headers holding a line "// Upward hook:")
-#   long-functions            function bodies over 60 lines (ctags)
+#   long-functions            function bodies over 60 lines, data tables left out
 #   exported-test-seams       test seams among the dynamic symbols of the two
 #                             built libraries
 #   ignored-registry-results  registry setters and deleters whose result is
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-${OX_TEST_BUILD_DIR:-build-test}}
 ceilings=scripts/structure-ceilings.txt
-sources=(platform message installer_files registration cluster requests)
+sources=(platform utilities message installer_files registration cluster requests)
 max_lines=60
 
 libraries=()
@@ -34,17 +34,9 @@ trap 'rm -rf "$details"' EXIT
 grep -rl --include='*.h' '^// Upward hook:' "${sources[@]}" | LC_ALL=C sort \
   > "$details/upward-hooks" || true
 
-# Function lengths, from the first line of the definition to its closing brace.
-ctags -R --languages=C++ --kinds-C++=f --fields=+ne --extras=-F -f - "${sources[@]}" \
-  | awk -F'\t' -v max="$max_lines" '{
-      line = ""; end = ""
-      for (i = 4; i <= NF; i++) {
-        if ($i ~ /^line:/) line = substr($i, 6)
-        if ($i ~ /^end:/) end = substr($i, 5)
-      }
-      if (line != "" && end != "" && end - line + 1 > max)
-        printf "%d %s:%s %s\n", end - line + 1, $2, line, $1
-    }' | LC_ALL=C sort -rn > "$details/long-functions"
+# Function lengths, from the first line of the definition to its closing
+# brace; data tables are not functions (scripts/long-functions.py).
+python3 scripts/long-functions.py "$max_lines" "${sources[@]}" > "$details/long-functions"
 
 # Test seams: names tests use to replace or reset parts of the system.
 for lib in "${libraries[@]}"; do
