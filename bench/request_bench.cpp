@@ -21,6 +21,7 @@
 
 #include "bench/BenchInstance.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/session/SessionSettings.h"
 #include "requests/transport/ClientSetupTransport.h"
@@ -78,15 +79,13 @@ void RequestEntry(benchmark::State& state) {
     return;
   }
   std::string text = Request();
-  auto* request = new OXInstallManager::ClientSetup();
+  const oxmsg::MessagePtr request(new OXInstallManager::ClientSetup());
   std::string error;
-  ConvertStringToClientSetup(text, request, error);
+  ConvertStringToClientSetup(text, request.get(), error);
   for (auto _ : state) {
-    OXInstallManager::ClientSetup* answer = nullptr;
-    benchmark::DoNotOptimize(ProcessClientSetupRequest(request, &answer));
-    FreeMessageObject(answer);
+    oxmsg::MessagePtr answer;
+    benchmark::DoNotOptimize(ProcessClientSetupRequest(request.get(), oxmsg::Out(answer)));
   }
-  FreeMessageObject(request);
   state.counters["bytes"] = static_cast<double>(text.size());
   velmor.Stop();
 }

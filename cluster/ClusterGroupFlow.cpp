@@ -8,7 +8,7 @@
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "message/CatalogueCodes.h"
 #include "message/LogModule.h"
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
@@ -36,6 +36,104 @@ bool IsPackageInVector(const std::vector<int>& ids, int id) {
 
 std::string NonEmptyText(const char* text) { return text != nullptr ? text : ""; }
 
+// The Velmor's names as the local registry records them; false (logged) when
+// one is missing.
+bool VelmorNamesFromRegistry(OXSimLog& log, const char* label, std::string& vlClientName,
+                             std::string& vlHostName) {
+  OXPlatformInfo registry;
+  char clientName[kVelmorNameBufferSize] = {0};
+  if (registry.getPellitVLClientName(clientName, sizeof clientName) == 0 || clientName[0] == '\0') {
+    log.LogMessage(label, -1, "VL client is missing in the local registry and from the given XML");
+    return false;
+  }
+  char hostName[kVelmorNameBufferSize] = {0};
+  if (registry.getPellitVLHostName(hostName, sizeof hostName) == 0 || hostName[0] == '\0') {
+    log.LogMessage(label, -1,
+                   "VL host name is missing in the local registry and from the given XML");
+    return false;
+  }
+  vlClientName = clientName;
+  vlHostName = hostName;
+  return true;
+}
+
+// The client record of the composition; null (logged) when there is none.
+App::Client* CompositionClient(OXSimLog& log, const char* label, ClientsComposition& composition) {
+  if (!oxmsg::IsSet(composition, ClientsComposition::clientInfo) ||
+      !oxmsg::IsSet(
+          oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, false),
+          App::ClientInfo::client)) {
+    log.LogMessage(label, -1, "Client information is missing in the given XML blob");
+    return nullptr;
+  }
+  auto& info = oxmsg::Object<App::ClientInfo>(composition, ClientsComposition::clientInfo, false);
+  return &oxmsg::Object<App::Client>(info, App::ClientInfo::client, false);
+}
+
+// The release and build the request gives for the client (empty when not).
+void RequestedVersion(App::Client& client, std::string& release, std::string& build) {
+  if (!oxmsg::IsSet(client, App::Client::versionInfo)) return;
+  auto& version = oxmsg::Object<App::VersionInfo>(client, App::Client::versionInfo, false);
+  if (oxmsg::IsSet(version, App::VersionInfo::releaseEntity)) {
+    release = oxmsg::GetText(
+        oxmsg::Object<OxEntities::ReleaseEntity>(version, App::VersionInfo::releaseEntity, false),
+        OxEntities::ReleaseEntity::ReleaseString);
+  }
+  if (oxmsg::IsSet(version, App::VersionInfo::buildName)) {
+    build = oxmsg::GetText(version, App::VersionInfo::buildName);
+  }
+}
+
+// The installed version, "release(build)", and its two parts; false (logged)
+// when the registry has none.
+bool InstalledVersion(OXSimLog& log, const char* label, std::string& version, std::string& release,
+                      std::string& build) {
+  OXPI_Base base;
+  version = NonEmptyText(base.getVersion());
+  if (version.empty()) {
+    log.LogMessage(label, -1,
+                   "Pembro version is missing in the local registry and from the given XML blob");
+    return false;
+  }
+  const size_t open = version.find('(');
+  const size_t close = open == std::string::npos ? open : version.find(')', open + 1);
+  if (open == std::string::npos) {
+    release = version;
+    build = version;
+  } else {
+    release = version.substr(0, open);
+    build =
+        version.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  }
+  return true;
+}
+
+// The request's instance becomes the process focus (the log follows it) and
+// the request is logged; false (logged) when the focus is missing or unknown,
+// or the request does not render.
+bool FollowRequestFocus(OXSimLog& log, const char* label, ClientSetup& request) {
+  const std::string focus =
+      oxmsg::IsSet(request, ClientSetup::Focus) ? oxmsg::GetText(request, ClientSetup::Focus) : "";
+  if (focus.empty() || !IsFocusExist(focus.c_str())) {
+    log.LogMessage(label, -1,
+                   "Focus is not set in the request message or does not exist on the client");
+    return false;
+  }
+
+  // Every registry and platform object made from here on follows the focus.
+  OXPI_Focus::setFocus(focus);
+  log.InitializeLogger();
+
+  log.LogMessageV(label, 2, "Focus given in the request message is %s", focus.c_str());
+  log.LogMessage("", 0,
+                 "================================= XML Request ===============================");
+  if (log.LogXML("", &request, 0, 3) != 0) {
+    log.LogMessage(label, -1, "Failed to process request due to invalid XML format");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup(ClientSetup* request)
@@ -52,7 +150,7 @@ COXInstallClientConfigureClusterGroup::COXInstallClientConfigureClusterGroup(Cli
 COXInstallClientConfigureClusterGroup::~COXInstallClientConfigureClusterGroup() {
   // The dispatcher builds a configurator for every request it handles; the
   // answer of one whose answer nobody took would otherwise be lost.
-  if (!responseTaken && response != nullptr) FreeMessageObject(response);
+  const oxmsg::MessagePtr untaken(responseTaken ? nullptr : response);
 }
 
 ClientSetup*& COXInstallClientConfigureClusterGroup::GetResponseMessage() {
@@ -116,26 +214,7 @@ bool COXInstallClientConfigureClusterGroup::Initialize() {
 
 int COXInstallClientConfigureClusterGroup::ValidateXML() {
   const char* label = "ValidateXML";
-  const std::string focus = oxmsg::IsSet(*request, ClientSetup::Focus)
-                                ? oxmsg::GetText(*request, ClientSetup::Focus)
-                                : "";
-  if (focus.empty() || !IsFocusExist(focus.c_str())) {
-    log.LogMessage(label, -1,
-                   "Focus is not set in the request message or does not exist on the client");
-    return kValidationFailed;
-  }
-
-  // Every registry and platform object made from here on follows the focus.
-  OXPI_Focus::setFocus(focus);
-  log.InitializeLogger();
-
-  log.LogMessageV(label, 2, "Focus given in the request message is %s", focus.c_str());
-  log.LogMessage("", 0,
-                 "================================= XML Request ===============================");
-  if (log.LogXML("", request, 0, 3) != 0) {
-    log.LogMessage(label, -1, "Failed to process request due to invalid XML format");
-    return kValidationFailed;
-  }
+  if (!FollowRequestFocus(log, label, *request)) return kValidationFailed;
 
   isConfigure =
       oxmsg::IsSet(*request, ClientSetup::operationType) &&
@@ -143,23 +222,9 @@ int COXInstallClientConfigureClusterGroup::ValidateXML() {
 
   bool fromRequest = XmlUtils::GetVLHostName(request, vlHostName) == 0;
   if (fromRequest) fromRequest = XmlUtils::GetVLClientName(request, vlClientName) == 0;
-  if (!fromRequest && !clusterServiceOnly) {
-    OXPlatformInfo registry;
-    char clientName[kVelmorNameBufferSize] = {0};
-    if (registry.getPellitVLClientName(clientName, sizeof clientName) == 0 ||
-        clientName[0] == '\0') {
-      log.LogMessage(label, -1,
-                     "VL client is missing in the local registry and from the given XML");
-      return kValidationFailed;
-    }
-    char hostName[kVelmorNameBufferSize] = {0};
-    if (registry.getPellitVLHostName(hostName, sizeof hostName) == 0 || hostName[0] == '\0') {
-      log.LogMessage(label, -1,
-                     "VL host name is missing in the local registry and from the given XML");
-      return kValidationFailed;
-    }
-    vlClientName = clientName;
-    vlHostName = hostName;
+  if (!fromRequest && !clusterServiceOnly &&
+      !VelmorNamesFromRegistry(log, label, vlClientName, vlHostName)) {
+    return kValidationFailed;
   }
 
   ClientsComposition* composition = RequestComposition();
@@ -170,51 +235,17 @@ int COXInstallClientConfigureClusterGroup::ValidateXML() {
     return kValidationFailed;
   }
 
-  if (!oxmsg::IsSet(*composition, ClientsComposition::clientInfo) ||
-      !oxmsg::IsSet(
-          oxmsg::Object<App::ClientInfo>(*composition, ClientsComposition::clientInfo, false),
-          App::ClientInfo::client)) {
-    log.LogMessage(label, -1, "Client information is missing in the given XML blob");
-    return kValidationFailed;
-  }
-  auto& info = oxmsg::Object<App::ClientInfo>(*composition, ClientsComposition::clientInfo, false);
-  auto& client = oxmsg::Object<App::Client>(info, App::ClientInfo::client, false);
-
+  App::Client* client = CompositionClient(log, label, *composition);
+  if (client == nullptr) return kValidationFailed;
   std::string release;
   std::string build;
-  if (oxmsg::IsSet(client, App::Client::versionInfo)) {
-    auto& version = oxmsg::Object<App::VersionInfo>(client, App::Client::versionInfo, false);
-    if (oxmsg::IsSet(version, App::VersionInfo::releaseEntity)) {
-      release = oxmsg::GetText(
-          oxmsg::Object<OxEntities::ReleaseEntity>(version, App::VersionInfo::releaseEntity, false),
-          OxEntities::ReleaseEntity::ReleaseString);
-    }
-    if (oxmsg::IsSet(version, App::VersionInfo::buildName)) {
-      build = oxmsg::GetText(version, App::VersionInfo::buildName);
-    }
-  }
+  RequestedVersion(*client, release, build);
   if (!release.empty() && !build.empty()) {
     clientVersion = release + "(" + build + ")";
     clientRelease = release;
     clientBuild = build;
-  } else {
-    OXPI_Base base;
-    clientVersion = NonEmptyText(base.getVersion());
-    if (clientVersion.empty()) {
-      log.LogMessage(label, -1,
-                     "Pembro version is missing in the local registry and from the given XML blob");
-      return kValidationFailed;
-    }
-    const size_t open = clientVersion.find('(');
-    const size_t close = open == std::string::npos ? open : clientVersion.find(')', open + 1);
-    if (open == std::string::npos) {
-      clientRelease = clientVersion;
-      clientBuild = clientVersion;
-    } else {
-      clientRelease = clientVersion.substr(0, open);
-      clientBuild = clientVersion.substr(
-          open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
+  } else if (!InstalledVersion(log, label, clientVersion, clientRelease, clientBuild)) {
+    return kValidationFailed;
   }
 
   if (!GetPackageListFromXML()) {

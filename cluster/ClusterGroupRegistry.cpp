@@ -1,6 +1,7 @@
 // The registry of a cluster group client: its writers, its removal, and the
 // directories its packages need.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
@@ -20,6 +21,62 @@ const char kDeconfiguredGroupsKey[] = "Base";
 const char kDeconfiguredGroupsValue[] = "sDeconfiguredClusterGroups";
 const char kPhysicalBaseRecordKey[] = "Installer/Subsystems/1002";
 const char kPhysicalNullRecordKey[] = "Installer/Subsystems/OXPbNull";
+
+// A configured group leaves the list of deconfigured groups (its last entry
+// there).
+void RemoveFromDeconfiguredGroups(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                                  const std::string& serviceGroupName) {
+  std::string groups;
+  registry.getString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, &groups);
+  if (!groups.empty()) {
+    const std::string before = groups;
+    if (oxcluster::RemoveLastGroupEntry(groups, serviceGroupName)) {
+      // The list only tells which groups were once configured here: a failed
+      // write does not stop the configuration, and the line is written anyway.
+      (void)registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
+                               groups.size());
+      log.LogMessageV(label, 0, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
+                      groups.c_str());
+    } else {
+      log.LogMessageV(label, 2,
+                      "Cluster client [%s] is not found in deconfigured cluster client list [%s].",
+                      serviceGroupName.c_str(), before.c_str());
+    }
+  }
+}
+
+// One text value under the client's key; false (logged with the value) when
+// it could not be written.
+bool SetClientValue(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                    const std::string& key, const char* name, const std::string& value) {
+  return oxlog::LogWrite(
+      log, label, registry.setRegString(key.c_str(), name, value.c_str()),
+      oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s", name,
+                  value.c_str(), key.c_str()));
+}
+
+// The Veritas cluster values of the client; false (logged) when one could not
+// be written.
+bool SetVeritasRegistry(OXSimLog& log, const char* label, OXPlatformInfo& registry,
+                        const std::string& key, const std::string& serviceGroupName,
+                        const std::string& physicalClientHostName,
+                        const std::string& serviceGroupIP) {
+  const std::string support = "Yes";
+  const std::pair<const char*, const std::string*> values[] = {
+      {"sVCS_SUPPORT", &support},
+      {"sVCS_SERVICE_GROUP", &serviceGroupName},
+      {"sVCS_SYSTEM", &physicalClientHostName},
+      {"sVCS_IP", &serviceGroupIP},
+  };
+  for (const auto& [name, value] : values) {
+    if (!oxlog::LogWrite(log, label, registry.setRegString(key.c_str(), name, value->c_str()),
+                         oxlog::Line(-1, "Failed to set [%s=%s] under the client registry %s", name,
+                                     value->c_str(), key.c_str()))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -58,23 +115,7 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
     return false;
   }
 
-  std::string groups;
-  registry.getString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, &groups);
-  if (!groups.empty()) {
-    const std::string before = groups;
-    if (oxcluster::RemoveLastGroupEntry(groups, serviceGroupName)) {
-      // The list only tells which groups were once configured here: a failed
-      // write does not stop the configuration, and the line is written anyway.
-      (void)registry.setString(kDeconfiguredGroupsKey, kDeconfiguredGroupsValue, groups.c_str(),
-                               groups.size());
-      log.LogMessageV(label, 0, "Updated [%s] to [%s] in registry", kDeconfiguredGroupsValue,
-                      groups.c_str());
-    } else {
-      log.LogMessageV(label, 2,
-                      "Cluster client [%s] is not found in deconfigured cluster client list [%s].",
-                      serviceGroupName.c_str(), before.c_str());
-    }
-  }
+  RemoveFromDeconfiguredGroups(log, label, registry, serviceGroupName);
 
   if (!oxlog::LogWrite(
           log, label,
@@ -86,61 +127,28 @@ bool COXInstallClientConfigureClusterGroup::SetCommonRegistryForClusterGroupClie
 
   const std::string jobResults = oxcluster::JobResultsPath(composition);
   if (!jobResults.empty() &&
-      !oxlog::LogWrite(
-          log, label, registry.setRegString(key.c_str(), "dJOBRESULTSDIR", jobResults.c_str()),
-          oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                      "dJOBRESULTSDIR", jobResults.c_str(), key.c_str()))) {
+      !SetClientValue(log, label, registry, key, "dJOBRESULTSDIR", jobResults)) {
     return false;
   }
 
   const std::string guid = oxcluster::ClientGUID(composition);
   if (guid.empty()) {
     log.LogMessage(label, 0, "Did not receive client GUID from the Velmor.");
-  } else if (!oxlog::LogWrite(
-                 log, label, registry.setRegString(key.c_str(), "sGUID", guid.c_str()),
-                 oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                             "sGUID", guid.c_str(), key.c_str()))) {
+  } else if (!SetClientValue(log, label, registry, key, "sGUID", guid)) {
     return false;
   }
 
   if (IsMASelected()) {
     const std::string indexCache = oxcluster::IndexCachePath(composition);
     if (!indexCache.empty() &&
-        !oxlog::LogWrite(
-            log, label, registry.setRegString(key.c_str(), "dFSINDEXCACHE", indexCache.c_str()),
-            oxlog::Line(-1, "Failed to set %s with value %s under the client registry %s",
-                        "dFSINDEXCACHE", indexCache.c_str(), key.c_str()))) {
+        !SetClientValue(log, label, registry, key, "dFSINDEXCACHE", indexCache)) {
       return false;
     }
   }
 
-  if (isVeritasCluster) {
-    if (!oxlog::LogWrite(
-            log, label, registry.setRegString(key.c_str(), "sVCS_SUPPORT", "Yes"),
-            oxlog::Line(-1, "Failed to set [sVCS_SUPPORT=Yes] under the client registry %s",
-                        key.c_str()))) {
-      return false;
-    }
-    if (!oxlog::LogWrite(
-            log, label,
-            registry.setRegString(key.c_str(), "sVCS_SERVICE_GROUP", serviceGroupName.c_str()),
-            oxlog::Line(-1, "Failed to set [sVCS_SERVICE_GROUP=%s] under the client registry %s",
-                        serviceGroupName.c_str(), key.c_str()))) {
-      return false;
-    }
-    if (!oxlog::LogWrite(
-            log, label,
-            registry.setRegString(key.c_str(), "sVCS_SYSTEM", physicalClientHostName.c_str()),
-            oxlog::Line(-1, "Failed to set [sVCS_SYSTEM=%s] under the client registry %s",
-                        physicalClientHostName.c_str(), key.c_str()))) {
-      return false;
-    }
-    if (!oxlog::LogWrite(log, label,
-                         registry.setRegString(key.c_str(), "sVCS_IP", serviceGroupIP.c_str()),
-                         oxlog::Line(-1, "Failed to set [sVCS_IP=%s] under the client registry %s",
-                                     serviceGroupIP.c_str(), key.c_str()))) {
-      return false;
-    }
+  if (isVeritasCluster && !SetVeritasRegistry(log, label, registry, key, serviceGroupName,
+                                              physicalClientHostName, serviceGroupIP)) {
+    return false;
   }
   return true;
 }

@@ -43,6 +43,60 @@ void SetErrorRecord(SIMError& error, long long code, const std::string& text) {
   if (!text.empty()) oxmsg::SetText(error, SIMError::ErrorString, text);
 }
 
+// The Veritas service group the cluster group client belongs to.
+void AddServiceGroup(App::ClientInfo& info, const std::string& serviceGroupName) {
+  std::string groupName;
+  CRyUTFOSAPI::UTF8ToLocalEncoding(serviceGroupName, groupName);
+  OxEntities::ClientGroupEntity group;
+  group.setXmlWriteFlag(true);
+  oxmsg::SetText(group, OxEntities::ClientGroupEntity::clientGroupName, groupName);
+  oxmsg::List<OxEntities::ClientGroupEntity>(info, App::ClientInfo::clientGroups, true)
+      ->push_back(group);
+}
+
+// This node, named as the group's active physical node.
+void SetActiveNode(App::ClientInfo& info, const std::string& hostName, const std::string& name) {
+  ClientEntity node;
+  node.setXmlWriteFlag(true);
+  oxmsg::SetText(node, ClientEntity::hostName, hostName);
+  oxmsg::SetText(node, ClientEntity::clientName, name);
+  oxmsg::SetObject(info, App::ClientInfo::ActivePhysicalNode, node);
+}
+
+// One installed package per selected id (0 is none); a removal keeps them.
+void AddPackages(Components& components, const std::vector<int>& packageIds, bool isConfigure) {
+  for (int id : packageIds) {
+    if (id == 0) continue;
+    PackageInformation package;
+    package.setXmlWriteFlag(true);
+    oxmsg::SetInt(package, PackageInformation::packageIdentifier, id);
+    oxmsg::SetText(package, PackageInformation::osType, "Unix");
+    oxmsg::SetInt(package, PackageInformation::packageInstalled, 1);
+    if (!isConfigure) oxmsg::SetInt(package, PackageInformation::removePackage, 0);
+    oxmsg::List<PackageInformation>(components, Components::packageInfo, true)->push_back(package);
+  }
+}
+
+// The media agent's index cache and the CDR driver's log, when the package
+// is selected and the request gives the path.
+void AddPackagePaths(Components& components, const std::string& indexCache, bool maSelected,
+                     const std::string& cdrLog, bool cdrSelected) {
+  if (maSelected && !indexCache.empty()) {
+    OXInstallManager::MediaAgent agent;
+    agent.setXmlWriteFlag(true);
+    auto& path = oxmsg::Object<App::FilePath>(
+        agent, OXInstallManager::MediaAgent::indexCacheDirectory, true);
+    oxmsg::SetText(path, App::FilePath::path, indexCache);
+    oxmsg::SetObject(components, Components::mediaAgent, agent);
+  }
+  if (cdrSelected && !cdrLog.empty()) {
+    OXInstallManager::CDRDriver driver;
+    driver.setXmlWriteFlag(true);
+    oxmsg::SetText(driver, OXInstallManager::CDRDriver::logFileLocation, cdrLog);
+    oxmsg::SetObject(components, Components::cdrDriver, driver);
+  }
+}
+
 }  // namespace
 
 bool COXInstallClientConfigureClusterGroup::CreateResponseMessageForTheServer() {
@@ -71,56 +125,19 @@ bool COXInstallClientConfigureClusterGroup::CreateResponseMessageForTheServer() 
   oxmsg::SetText(props, App::ClientProps::clientHostName, clusterClientHostName);
   oxmsg::SetInt(props, App::ClientProps::IsVirtualClient, 1);
 
-  if (isVeritasCluster) {
-    std::string groupName;
-    CRyUTFOSAPI::UTF8ToLocalEncoding(serviceGroupName, groupName);
-    OxEntities::ClientGroupEntity group;
-    group.setXmlWriteFlag(true);
-    oxmsg::SetText(group, OxEntities::ClientGroupEntity::clientGroupName, groupName);
-    oxmsg::List<OxEntities::ClientGroupEntity>(info, App::ClientInfo::clientGroups, true)
-        ->push_back(group);
-  }
-
-  if (isActiveNode) {
-    ClientEntity node;
-    node.setXmlWriteFlag(true);
-    oxmsg::SetText(node, ClientEntity::hostName, physicalClientHostName);
-    oxmsg::SetText(node, ClientEntity::clientName, physicalClientName);
-    oxmsg::SetObject(info, App::ClientInfo::ActivePhysicalNode, node);
-  }
+  if (isVeritasCluster) AddServiceGroup(info, serviceGroupName);
+  if (isActiveNode) SetActiveNode(info, physicalClientHostName, physicalClientName);
 
   auto& components = oxmsg::Object<Components>(composition, ClientsComposition::components, true);
-  for (int id : packageIds) {
-    if (id == 0) continue;
-    PackageInformation package;
-    package.setXmlWriteFlag(true);
-    oxmsg::SetInt(package, PackageInformation::packageIdentifier, id);
-    oxmsg::SetText(package, PackageInformation::osType, "Unix");
-    oxmsg::SetInt(package, PackageInformation::packageInstalled, 1);
-    if (!isConfigure) oxmsg::SetInt(package, PackageInformation::removePackage, 0);
-    oxmsg::List<PackageInformation>(components, Components::packageInfo, true)->push_back(package);
-  }
-
+  AddPackages(components, packageIds, isConfigure);
   ClientsComposition* requestComposition = RequestComposition();
   if (!isConfigure) {
     if (removeEntireClient) oxmsg::SetInt(components, Components::uninstallEntireClient, 1);
   } else {
     const std::string indexCache = oxcluster::IndexCachePath(requestComposition);
-    if (IsMASelected() && !indexCache.empty()) {
-      OXInstallManager::MediaAgent agent;
-      agent.setXmlWriteFlag(true);
-      auto& path = oxmsg::Object<App::FilePath>(
-          agent, OXInstallManager::MediaAgent::indexCacheDirectory, true);
-      oxmsg::SetText(path, App::FilePath::path, indexCache);
-      oxmsg::SetObject(components, Components::mediaAgent, agent);
-    }
+    const bool maSelected = IsMASelected();
     const std::string cdrLog = oxcluster::CDRLogLocation(requestComposition);
-    if (IsCDRSelected() && !cdrLog.empty()) {
-      OXInstallManager::CDRDriver driver;
-      driver.setXmlWriteFlag(true);
-      oxmsg::SetText(driver, OXInstallManager::CDRDriver::logFileLocation, cdrLog);
-      oxmsg::SetObject(components, Components::cdrDriver, driver);
-    }
+    AddPackagePaths(components, indexCache, maSelected, cdrLog, IsCDRSelected());
   }
 
   SetErrorRecord(oxmsg::Object<SIMError>(composition, ClientsComposition::clientError, true), 0,

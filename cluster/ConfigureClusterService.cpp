@@ -47,7 +47,7 @@ int RunPluginStep(const char* focus, const char* clientName, const char* hostNam
     COXInstallClientConfigureClusterGroup configurator(request.get());
     configured = configurator.ConfigureClusterGroup(false);
     name = configurator.GetServiceName();
-    FreeMessageObject(configurator.GetResponseMessage());
+    // The answer is not needed: the configurator frees the answer nobody took.
   }
 
   if (!configured || name.empty()) {

@@ -4,15 +4,13 @@
 
 #include <string>
 
-#include "platform/sys/OxExport.h"
-
 namespace oxcluster {
 
 // Removes the last entry equal to group (group + "," at the start of the
 // list or right after a ","). False, list unchanged, when there is none.
-OX_API bool RemoveLastGroupEntry(std::string& list, const std::string& group);
+bool RemoveLastGroupEntry(std::string& list, const std::string& group);
 
 // The list with group appended as an entry.
-OX_API std::string AppendGroupEntry(const std::string& list, const std::string& group);
+std::string AppendGroupEntry(const std::string& list, const std::string& group);
 
 }  // namespace oxcluster

@@ -1,5 +1,5 @@
-// The firewall configuration of this instance: the block updater, the file
-// finder and the tunnel probe (docs/firewall.md).
+// The firewall configuration of this instance: the block updater and the
+// file finder (docs/firewall.md).
 //
 // All files live in the base directory ("Base"/"dBASEHOME"). The updater
 // appends to "FWConfig.txt"; the finder looks at the files of FW_FILES, in
@@ -27,11 +27,5 @@ OX_API bool UpdateFirewallConfigFiles(std::string block);
 // True when a file of FW_FILES exists in the base directory; with remove the
 // first one found is deleted (true also when the deletion fails).
 OX_API bool GetFWConfigFile(bool remove);
-
-// True when the management server can be reached: the web console is the
-// route for the request in xmlFile (asked only when tryWeb; a null xmlFile
-// counts as an empty path), or a tunnel opened within 30 attempts (in pairs
-// without and with the bypass flag, 30 seconds between pairs).
-OX_API bool CheckTunnelToConnect(const char* xmlFile, bool tryWeb);
 
 }  // extern "C"

@@ -387,31 +387,26 @@ void AppendRecords(const Arguments& a, const Plan& p, oxpid::FileText& text) {
   }
 }
 
-long PlatformUpdate(OXSimLog& log, const Arguments& a) {
-  if (const long code = CheckPlatformArguments(a)) return Fail(log, code);
-
-  Plan plan{};
-  plan.installed = a.deletePIDFirst ? 0 : OXPI_Base().getPlatformType();
-  plan.newType = plan.installed == kKind32 ? a.platformType : (a.platformType | plan.installed);
-  plan.fresh = plan.installed == 0;
-  plan.isNew = (plan.installed & a.platformType) == 0;
-  if (!plan.fresh) {
-    if (const long code = CheckInstalledKinds(plan.installed, a.platformType)) {
-      return Fail(log, code);
-    }
-  }
-
-  OXPlatformInfo registry;
+// The install home: the target directory (which, with the other texts, a
+// fresh install must give), else the one the registry records. False with the
+// failure's code (logged) when there is none.
+bool PlanHome(OXSimLog& log, OXPlatformInfo& registry, const Arguments& a, Plan& plan,
+              long& failure) {
   if (plan.fresh) {
     // Empty texts name nothing: a fresh install needs every one of these.
     if (!Given(a.targetDirectory) || !Given(a.localHostName) || !Given(a.localClientName) ||
         !Given(a.networkPassword) || !Given(a.logDirectory)) {
-      return Fail(log, PID_ERROR_FRESH_INSTALL_ARGUMENTS);
+      failure = Fail(log, PID_ERROR_FRESH_INSTALL_ARGUMENTS);
+      return false;
     }
     if (a.platformType == kKind32 && a.velmorHostName == nullptr) {
-      return Fail(log, PID_ERROR_NO_VELMOR_HOST);
+      failure = Fail(log, PID_ERROR_NO_VELMOR_HOST);
+      return false;
     }
-    if (a.changeNetPassword || a.velmorOverride) return Fail(log, PID_ERROR_FLAG_ON_FRESH_INSTALL);
+    if (a.changeNetPassword || a.velmorOverride) {
+      failure = Fail(log, PID_ERROR_FLAG_ON_FRESH_INSTALL);
+      return false;
+    }
     plan.home = a.targetDirectory;
   } else if (Given(a.targetDirectory)) {
     plan.home = a.targetDirectory;
@@ -420,21 +415,16 @@ long PlatformUpdate(OXSimLog& log, const Arguments& a) {
     int size = sizeof home;
     if (registry.getDirectory("Base", "dPEMBROHOME", home, &size) == 0) {
       log.LogMessageV(kLabel, -1, "Cannot read the install home: %s", registry.getLastErrorMsg());
-      return Fail(log, registry.getLastError());
+      failure = Fail(log, registry.getLastError());
+      return false;
     }
     plan.home = home;
   }
-  if (a.velmorOverride && (plan.installed & (kMediaAgent | kClient)) != 0) {
-    return Fail(log, PID_ERROR_OVERRIDE_NOT_ALLOWED);
-  }
-  if (!plan.fresh && a.changeNetPassword) {
-    OXPassword stored;
-    plan.passwordToMediaAgent = a.platformType == kMediaAgent &&
-                                registry.getPassword("MediaAgent", "pVLNETPWD", stored) != 0;
-    plan.passwordToClient =
-        a.platformType == kClient && registry.getPassword("Tarvokin", "pVLNETPWD", stored) != 0;
-  }
+  return true;
+}
 
+// Writes the configuration file and, when asked, loads it into the registry.
+long WriteConfiguration(OXSimLog& log, const Arguments& a, const Plan& plan) {
   {
     oxpid::FileText text;
     AppendRecords(a, plan, text);
@@ -453,6 +443,37 @@ long PlatformUpdate(OXSimLog& log, const Arguments& a) {
   }
   if (result == 0) log.LogMessage(kLabel, 0, "Completed Successfully!");
   return result;
+}
+
+long PlatformUpdate(OXSimLog& log, const Arguments& a) {
+  if (const long code = CheckPlatformArguments(a)) return Fail(log, code);
+
+  Plan plan{};
+  plan.installed = a.deletePIDFirst ? 0 : OXPI_Base().getPlatformType();
+  plan.newType = plan.installed == kKind32 ? a.platformType : (a.platformType | plan.installed);
+  plan.fresh = plan.installed == 0;
+  plan.isNew = (plan.installed & a.platformType) == 0;
+  if (!plan.fresh) {
+    if (const long code = CheckInstalledKinds(plan.installed, a.platformType)) {
+      return Fail(log, code);
+    }
+  }
+
+  OXPlatformInfo registry;
+  long failure = 0;
+  if (!PlanHome(log, registry, a, plan, failure)) return failure;
+  if (a.velmorOverride && (plan.installed & (kMediaAgent | kClient)) != 0) {
+    return Fail(log, PID_ERROR_OVERRIDE_NOT_ALLOWED);
+  }
+  if (!plan.fresh && a.changeNetPassword) {
+    OXPassword stored;
+    plan.passwordToMediaAgent = a.platformType == kMediaAgent &&
+                                registry.getPassword("MediaAgent", "pVLNETPWD", stored) != 0;
+    plan.passwordToClient =
+        a.platformType == kClient && registry.getPassword("Tarvokin", "pVLNETPWD", stored) != 0;
+  }
+
+  return WriteConfiguration(log, a, plan);
 }
 
 long Run(const Arguments& a) {

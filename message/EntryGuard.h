@@ -13,16 +13,15 @@
 #include <string>
 
 #include "platform/sys/OxException.h"
-#include "platform/sys/OxExport.h"
 
 namespace oxguard {
 
 // Writes "<what>" at level -1 to the install log under the entry's name.
 // Never throws.
-OX_API void LogEscapedException(const char* entry, const char* what) noexcept;
+void LogEscapedException(const char* entry, const char* what) noexcept;
 
 // The text of the exception being handled (call only inside a catch block).
-OX_API std::string DescribeCurrentException() noexcept;
+std::string DescribeCurrentException() noexcept;
 
 template <class R, class F>
 R Guarded(const char* entry, R failure, F&& work) noexcept {

@@ -40,4 +40,4 @@ OX_API bool GetLocalOperatingSysInfo(App::OperatingSystem* os);
 // Reads the seven lines out of the script's output (white space after each
 // line skipped, each line cut to 255 characters). False when there are fewer
 // than seven non-empty lines.
-OX_API bool ParseOsDescription(const std::string& output, std::vector<std::string>& lines);
+bool ParseOsDescription(const std::string& output, std::vector<std::string>& lines);

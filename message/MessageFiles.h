@@ -20,5 +20,6 @@ extern "C" OX_API int PopulateClientSetupFromXmlFile(OXInstallManager::ClientSet
 // The message's top-level SimError.ErrorCode, or -1 when there is none.
 extern "C" OX_API long long GetSIMErrorCodeFromXML(OXInstallManager::ClientSetup* message);
 
-// Destroys a message made with new; null is allowed. Always 0.
+// Destroys a message made with new; null is allowed. Always 0. Inside the
+// library a message is owned by oxmsg::MessagePtr (message/MessagePtr.h).
 extern "C" OX_API int FreeMessageObject(OXInstallManager::ClientSetup* message);

@@ -8,29 +8,28 @@
 #include <string>
 
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 
 namespace oxreply {
 
 // Sets the reply's SimError: ErrorCode = code, errorLevel = level and
 // ErrorString = the catalogue text of code in locale (empty when the
 // catalogue has none).
-OX_API void SetReplyError(OXInstallManager::ClientSetup& reply, long long code, long long level,
-                          int locale);
+void SetReplyError(OXInstallManager::ClientSetup& reply, long long code, long long level,
+                   int locale);
 
 // The same with a text of the caller's.
-OX_API void SetReplyErrorText(OXInstallManager::ClientSetup& reply, long long code, long long level,
-                              const std::string& text);
+void SetReplyErrorText(OXInstallManager::ClientSetup& reply, long long code, long long level,
+                       const std::string& text);
 
 // The same for the answer to a query: its simError.
-OX_API void SetReplyError(OXInstallManager::SimLicenseResponse& reply, long long code,
-                          long long level, int locale);
+void SetReplyError(OXInstallManager::SimLicenseResponse& reply, long long code, long long level,
+                   int locale);
 
 // The locale the request asks its texts in: its LocaleID, 0 when the request
 // is null or has none.
-OX_API int RequestLocale(const OXInstallManager::ClientSetup* request);
+int RequestLocale(const OXInstallManager::ClientSetup* request);
 
 // The catalogue text of code in locale, as SetReplyError writes it.
-OX_API std::string CatalogueTextIn(unsigned long code, int locale);
+std::string CatalogueTextIn(unsigned long code, int locale);
 
 }  // namespace oxreply

@@ -9,7 +9,7 @@
 # only read); a crash is written to build-fuzz/crashes/<target>/ and makes
 # the script fail. Add each crash to the seed corpus once it is fixed.
 # OX_FUZZ_BUILD_DIR names another build folder (for runs side by side: a
-# rebuild under a running target would change its libraries).
+# rebuild under a running target would replace its program).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=600

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/firewall/OxFwTunnelTestHooks.h"
+
 namespace {
 
 const char kSeparator = '*';

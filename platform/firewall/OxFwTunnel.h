@@ -13,7 +13,6 @@
 // connection goes to the direct port, without it to the tunnel port.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/sys/OxExport.h"
@@ -49,22 +48,3 @@ OX_API int oxfw_connect(int addressFamily, int reserved, const char* target, int
 
 // Closes a socket of oxfw_connect: 0, or -1 with errno set.
 extern "C" OX_API int RYNET_close(int socket);
-
-namespace oxfw {
-namespace testing {
-// What oxfw_connect was asked.
-struct ConnectCall {
-  int addressFamily;
-  std::string target;
-  int directPort;
-  int tunnelPort;
-  int timeoutSeconds;
-  int bypass;
-};
-// Replaces the connect of oxfw_connect (an empty function restores it), so
-// tests can script a server that comes up late. The replacement fills error
-// when it returns -1.
-using Connector = std::function<int(const ConnectCall& call, OxFwConnectError& error)>;
-OX_API void SetConnector(Connector connector);
-}  // namespace testing
-}  // namespace oxfw

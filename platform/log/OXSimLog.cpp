@@ -2,17 +2,27 @@
 
 #include <utility>
 
-#include "platform/log/MessageRenderHook.h"
 #include "platform/log/OxFormat.h"
 #include "platform/log/OxLogLine.h"
 #include "platform/log/OxLogSettings.h"
 #include "platform/log/OxSecretMask.h"
+#include "platform/message/CNMessageBase.h"
 
 namespace {
 
 const char kDefaultFileName[] = "OxInstallClient";
 
 std::string_view SafeText(const char* text) { return text != nullptr ? text : ""; }
+
+// A whole message as the XML text of its log line: 0 on success, non-zero
+// when it cannot be rendered. A line is never worth an escaping exception.
+int RenderMessage(const CNMessageBase* message, std::string& xml) {
+  try {
+    return message->serialize(xml, false);
+  } catch (...) {
+    return -1;
+  }
+}
 
 // Records are formatted in a buffer of the thread's, so a line allocates
 // nothing once the buffer has grown to the size of the lines. Null once the
@@ -106,7 +116,7 @@ int OXSimLog::LogXML(const std::string& label, const CNMessageBase* message, int
   const bool check = (flags & kCheckXml) != 0;
   int result = message == nullptr ? -1 : 0;
   std::string xml;
-  if (result == 0 && (write || check)) result = oxlog::RenderMessage(message, xml);
+  if (result == 0 && (write || check)) result = RenderMessage(message, xml);
   std::string masked;
   if (result == 0 && write && !oxlog::MaskSecretsInXml(xml, masked)) result = -1;
   if (result != 0) {

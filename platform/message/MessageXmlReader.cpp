@@ -179,6 +179,74 @@ class OutlineLease {
 
 thread_local bool OutlineLease::t_gone = false;
 
+// The fields one element names, found before any is read: every name is
+// looked up once, the fields found size the field storage exactly, and how
+// often each of the first fields of the table occurs is the room its list
+// needs (the others are counted when their list is made).
+class ElementFields {
+ public:
+  ElementFields(const XmlOutline& outline, const MessageFieldInfo* table, size_t fieldCount)
+      : outline_(outline), table_(table) {
+    std::memset(occurrences_, 0, std::min(fieldCount, kCounted) * sizeof occurrences_[0]);
+  }
+
+  // Walks the element's attributes, then its children.
+  void Collect(const OutlineNode& element, const MessageClassRegistry::FieldNames* names) {
+    for (uint32_t i = 0; i < element.attributeCount; ++i) {
+      const uint32_t index = element.firstAttribute + i;
+      const std::string_view name = outline_.Name(outline_.attribute(index));
+      Add(index, names != nullptr ? names->Attribute(name.data(), name.size()) : nullptr);
+    }
+    for (uint32_t c = element.firstChild; c != OutlineNode::kNone;
+         c = outline_.node(c).nextSibling) {
+      const OutlineNode& child = outline_.node(c);
+      const MessageFieldInfo* f = nullptr;
+      if (names != nullptr && child.kind == OutlineNode::Kind::kElement) {
+        const std::string_view name = outline_.Name(child);
+        f = names->Element(name.data(), name.size());
+      }
+      Add(c, f);
+    }
+  }
+
+  // How many elements of f's name stand among the siblings from first on.
+  size_t OccurrencesOf(const MessageFieldInfo* f, uint32_t first) const {
+    const auto position = static_cast<size_t>(f - table_);
+    if (position < kCounted) return static_cast<size_t>(occurrences_[position]);
+    const std::string_view name = outline_.Name(outline_.node(first));
+    size_t n = 0;
+    for (uint32_t c = first; c != OutlineNode::kNone; c = outline_.node(c).nextSibling) {
+      const OutlineNode& node = outline_.node(c);
+      if (node.kind == OutlineNode::Kind::kElement && outline_.Name(node) == name) ++n;
+    }
+    return n;
+  }
+
+  const ElementItems& items() const { return items_; }
+  // The number of distinct fields the element names.
+  size_t expected() const { return expected_; }
+
+ private:
+  static constexpr size_t kCounted = 64;
+
+  void Add(uint32_t node, const MessageFieldInfo* f) {
+    items_.Add(node, f);
+    if (f == nullptr) return;
+    const auto position = static_cast<size_t>(f - table_);
+    if (position >= kCounted) {
+      ++expected_;  // at worst room for a few fields too many
+    } else if (occurrences_[position]++ == 0) {
+      ++expected_;
+    }
+  }
+
+  const XmlOutline& outline_;
+  const MessageFieldInfo* table_;
+  ElementItems items_;
+  size_t expected_ = 0;
+  uint32_t occurrences_[kCounted];
+};
+
 }  // namespace
 
 class MessageXmlReader {
@@ -190,58 +258,27 @@ class MessageXmlReader {
               " elements";
       return false;
     }
-    const MessageClassRegistry::FieldNames* names = MessageClassRegistry::NamesOf(message.info_);
-    const size_t fieldCount = message.info_ != nullptr ? message.info_->fieldCount : 0;
-    // Every name is looked up once; the fields found size the field storage
-    // exactly, and how often each of the first fields of the table occurs is
-    // the room its list needs (the others are counted when their list is made).
-    ElementItems items;
-    size_t expected = 0;
-    constexpr size_t kCounted = 64;
-    uint32_t occurrences[kCounted];
-    std::memset(occurrences, 0, std::min(fieldCount, kCounted) * sizeof occurrences[0]);
-    auto add = [&](uint32_t node, const MessageFieldInfo* f) {
-      items.Add(node, f);
-      if (f == nullptr) return;
-      const auto position = static_cast<size_t>(f - message.info_->fields);
-      if (position >= kCounted) {
-        ++expected;  // at worst room for a few fields too many
-      } else if (occurrences[position]++ == 0) {
-        ++expected;
-      }
-    };
-    auto occurrencesOf = [&](const MessageFieldInfo* f, uint32_t first) {
-      const auto position = static_cast<size_t>(f - message.info_->fields);
-      if (position < kCounted) return static_cast<size_t>(occurrences[position]);
-      const std::string_view name = outline.Name(outline.node(first));
-      size_t n = 0;
-      for (uint32_t c = first; c != OutlineNode::kNone; c = outline.node(c).nextSibling) {
-        const OutlineNode& node = outline.node(c);
-        if (node.kind == OutlineNode::Kind::kElement && outline.Name(node) == name) ++n;
-      }
-      return n;
-    };
-    const size_t attributeCount = element.attributeCount;
-    for (uint32_t i = 0; i < attributeCount; ++i) {
-      const uint32_t index = element.firstAttribute + i;
-      const std::string_view name = outline.Name(outline.attribute(index));
-      add(index, names != nullptr ? names->Attribute(name.data(), name.size()) : nullptr);
-    }
-    for (uint32_t c = element.firstChild; c != OutlineNode::kNone;
-         c = outline.node(c).nextSibling) {
-      const OutlineNode& child = outline.node(c);
-      const MessageFieldInfo* f = nullptr;
-      if (names != nullptr && child.kind == OutlineNode::Kind::kElement) {
-        const std::string_view name = outline.Name(child);
-        f = names->Element(name.data(), name.size());
-      }
-      add(c, f);
-    }
+    const MessageClassInfo* info = message.info_;
+    ElementFields fields(outline, info != nullptr ? info->fields : nullptr,
+                         info != nullptr ? info->fieldCount : 0);
+    fields.Collect(element, MessageClassRegistry::NamesOf(info));
     std::string scratch;
+    if (!ReadAttributes(outline, element, message, fields, scratch, error)) return false;
+    return ReadChildren(outline, element, message, fields, scratch, depth, error);
+  }
+
+ private:
+  using Field = CNMessageBase::Field;
+
+  // Each attribute sets a field of its own, or is kept as an unknown one.
+  static bool ReadAttributes(const XmlOutline& outline, const OutlineNode& element,
+                             CNMessageBase& message, const ElementFields& fields,
+                             std::string& scratch, std::string& error) {
+    const ElementItems& items = fields.items();
     // A message read into holds no field yet (unless its class's constructor
     // set one): each attribute names another field, so its field is new.
     const bool fresh = message.fields_.empty();
-    for (size_t item = 0; item < attributeCount; ++item) {
+    for (size_t item = 0; item < element.attributeCount; ++item) {
       const OutlineAttribute& a = outline.attribute(items[item].node);
       const MessageFieldInfo* f = items[item].field;
       if (f == nullptr) {
@@ -250,8 +287,8 @@ class MessageXmlReader {
         message.unknownAttributes_.emplace_back(std::string(outline.Name(a)), std::move(value));
         continue;
       }
-      CNMessageBase::Field* field =
-          fresh ? message.newFieldForLoad(f, expected) : message.fieldForLoad(f, expected);
+      Field* field = fresh ? message.newFieldForLoad(f, fields.expected())
+                           : message.fieldForLoad(f, fields.expected());
       const std::string_view value = ValueOf(outline, a, scratch);
       if (f->kind == FieldKind::Int64) {
         long long number = 0;
@@ -275,6 +312,15 @@ class MessageXmlReader {
         field->password = new pstring(std::string(value));
       }
     }
+    return true;
+  }
+
+  // Each child element reads into its field; unknown elements and texts are
+  // kept as they read.
+  static bool ReadChildren(const XmlOutline& outline, const OutlineNode& element,
+                           CNMessageBase& message, const ElementFields& fields,
+                           std::string& scratch, int depth, std::string& error) {
+    const ElementItems& items = fields.items();
     // The elements of a list follow each other: the field of the last
     // element is the likely one (kept by position, as the storage may grow).
     const MessageFieldInfo* lastInfo = nullptr;
@@ -288,11 +334,7 @@ class MessageXmlReader {
       AppendKeptText(raw, text);
       message.unknownChildren_.push_back(std::move(raw));
     };
-    auto fail = [&]() {
-      keepText();  // the message keeps what was read so far
-      return false;
-    };
-    for (size_t item = attributeCount; item < items.size(); ++item) {
+    for (size_t item = element.attributeCount; item < items.size(); ++item) {
       const OutlineNode& child = outline.node(items[item].node);
       const MessageFieldInfo* f = items[item].field;
       if (f == nullptr && child.kind == OutlineNode::Kind::kText) {
@@ -306,66 +348,87 @@ class MessageXmlReader {
         message.unknownChildren_.push_back(std::move(raw));
         continue;
       }
-      CNMessageBase::Field* field;
+      Field* field;
       if (f == lastInfo) {
         field = &message.fields_[lastPosition];
       } else {
-        field = message.fieldForLoad(f, expected);
+        field = message.fieldForLoad(f, fields.expected());
         lastInfo = f;
         lastPosition = static_cast<size_t>(field - message.fields_.data());
       }
-      if (f->kind == FieldKind::Object) {
-        if (field->object != nullptr) {
-          error = "element ";
-          error += outline.Name(child);
-          error += " appears twice in ";
-          error += outline.Name(element);
-          return fail();
-        }
-        field->object = CNMessageBase::Create(f->subNamespace, f->subClass);
-        field->set = true;
-        if (!Read(outline, child, *field->object, depth + 1, error)) return fail();
-      } else if (f->kind == FieldKind::ObjectList) {
-        if (field->list == nullptr) {
-          const MessageClassInfo* elementInfo =
-              MessageClassRegistry::Find(f->subNamespace, f->subClass);
-          if (elementInfo == nullptr || elementInfo->createList == nullptr) {
-            error = "the element class of list ";
-            error += outline.Name(child);
-            error += " is not registered";
-            return fail();
-          }
-          field->list = elementInfo->createList();
-          // Size the list once.
-          field->list->reserve(occurrencesOf(f, items[item].node));
-        }
-        field->set = true;
-        if (!Read(outline, child, field->list->appendNew(), depth + 1, error)) return fail();
-      } else {
-        const OutlineAttribute* val = nullptr;
-        for (uint32_t i = 0; i < child.attributeCount; ++i) {
-          const OutlineAttribute& a = outline.attribute(child.firstAttribute + i);
-          if (outline.Name(a) == "val") {
-            val = &a;
-            break;
-          }
-        }
-        if (val == nullptr) {
-          error = "text list element ";
-          error += outline.Name(child);
-          error += " has no val attribute";
-          return fail();
-        }
-        if (field->texts == nullptr) {
-          field->texts = new std::vector<std::string>();
-          field->texts->reserve(occurrencesOf(f, items[item].node));
-        }
-        field->set = true;
-        const std::string_view value = ValueOf(outline, *val, scratch);
-        field->texts->emplace_back(value.data(), value.size());
+      if (!ReadChild(outline, element, items[item].node, *field, f, fields, scratch, depth,
+                     error)) {
+        keepText();  // the message keeps what was read so far
+        return false;
       }
     }
     keepText();
+    return true;
+  }
+
+  // One child element into its field: an object, an element of an object
+  // list, or a text of a text list.
+  static bool ReadChild(const XmlOutline& outline, const OutlineNode& element, uint32_t node,
+                        Field& field, const MessageFieldInfo* f, const ElementFields& fields,
+                        std::string& scratch, int depth, std::string& error) {
+    const OutlineNode& child = outline.node(node);
+    if (f->kind == FieldKind::Object) {
+      if (field.object != nullptr) {
+        error = "element ";
+        error += outline.Name(child);
+        error += " appears twice in ";
+        error += outline.Name(element);
+        return false;
+      }
+      field.object = CNMessageBase::Create(f->subNamespace, f->subClass);
+      field.set = true;
+      return Read(outline, child, *field.object, depth + 1, error);
+    }
+    if (f->kind == FieldKind::ObjectList) {
+      if (field.list == nullptr) {
+        const MessageClassInfo* elementInfo =
+            MessageClassRegistry::Find(f->subNamespace, f->subClass);
+        if (elementInfo == nullptr || elementInfo->createList == nullptr) {
+          error = "the element class of list ";
+          error += outline.Name(child);
+          error += " is not registered";
+          return false;
+        }
+        field.list = elementInfo->createList();
+        // Size the list once.
+        field.list->reserve(fields.OccurrencesOf(f, node));
+      }
+      field.set = true;
+      return Read(outline, child, field.list->appendNew(), depth + 1, error);
+    }
+    return ReadTextListItem(outline, child, node, field, f, fields, scratch, error);
+  }
+
+  // The val attribute of a text list element, appended to its list.
+  static bool ReadTextListItem(const XmlOutline& outline, const OutlineNode& child, uint32_t node,
+                               Field& field, const MessageFieldInfo* f, const ElementFields& fields,
+                               std::string& scratch, std::string& error) {
+    const OutlineAttribute* val = nullptr;
+    for (uint32_t i = 0; i < child.attributeCount; ++i) {
+      const OutlineAttribute& a = outline.attribute(child.firstAttribute + i);
+      if (outline.Name(a) == "val") {
+        val = &a;
+        break;
+      }
+    }
+    if (val == nullptr) {
+      error = "text list element ";
+      error += outline.Name(child);
+      error += " has no val attribute";
+      return false;
+    }
+    if (field.texts == nullptr) {
+      field.texts = new std::vector<std::string>();
+      field.texts->reserve(fields.OccurrencesOf(f, node));
+    }
+    field.set = true;
+    const std::string_view value = ValueOf(outline, *val, scratch);
+    field.texts->emplace_back(value.data(), value.size());
     return true;
   }
 };

@@ -119,37 +119,57 @@ class MessageXmlWriter {
  public:
   static bool Write(const CNMessageBase& message, const char* elementName, size_t nameSize,
                     XmlSink& out, std::string& error) {
-    const MessageClassInfo* info = message.info_;
-    // The fields that hold a value, in table order.
-    constexpr size_t kOnStack = 64;
-    const CNMessageBase::Field* onStack[kOnStack];
-    std::vector<const CNMessageBase::Field*> onHeap;
-    const CNMessageBase::Field** set = onStack;
-    size_t setCount = 0;
-    if (info != nullptr && !message.fields_.empty()) {
-      if (message.fields_.size() > kOnStack) {
-        onHeap.resize(message.fields_.size());
-        set = onHeap.data();
-      }
-      for (const CNMessageBase::Field& field : message.fields_) {
-        if (field.index < info->fieldCount && message.fieldIsSet(info->fields[field.index], field))
-          set[setCount++] = &field;
-      }
-      // Fields are made in the order they were first written, which is
-      // mostly table order already.
-      for (size_t i = 1; i < setCount; ++i) {
-        const CNMessageBase::Field* field = set[i];
-        size_t k = i;
-        for (; k > 0 && set[k - 1]->index > field->index; --k) set[k] = set[k - 1];
-        set[k] = field;
-      }
-    }
+    const Field* onStack[kOnStack];
+    std::vector<const Field*> onHeap;
+    const Field** set = onStack;
+    const size_t setCount = SetFieldsInOrder(message, onHeap, set);
 
     out.put('<');
     out.put(elementName, nameSize);
-    // Scalars are attributes, in table order.
+    if (!PutAttributes(message, set, setCount, out, error)) return false;
+    out.put('>');
+    bool anyChild = false;
+    if (!PutChildren(message, set, setCount, out, anyChild, error)) return false;
+    PutEnd(elementName, nameSize, anyChild, out);
+    return true;
+  }
+
+ private:
+  using Field = CNMessageBase::Field;
+  static constexpr size_t kOnStack = 64;
+
+  // The fields that hold a value, in table order, in set: the caller's room
+  // on the stack, else onHeap. Returns how many.
+  static size_t SetFieldsInOrder(const CNMessageBase& message, std::vector<const Field*>& onHeap,
+                                 const Field**& set) {
+    const MessageClassInfo* info = message.info_;
+    if (info == nullptr || message.fields_.empty()) return 0;
+    if (message.fields_.size() > kOnStack) {
+      onHeap.resize(message.fields_.size());
+      set = onHeap.data();
+    }
+    size_t setCount = 0;
+    for (const Field& field : message.fields_) {
+      if (field.index < info->fieldCount && message.fieldIsSet(info->fields[field.index], field))
+        set[setCount++] = &field;
+    }
+    // Fields are made in the order they were first written, which is
+    // mostly table order already.
+    for (size_t i = 1; i < setCount; ++i) {
+      const Field* field = set[i];
+      size_t k = i;
+      for (; k > 0 && set[k - 1]->index > field->index; --k) set[k] = set[k - 1];
+      set[k] = field;
+    }
+    return setCount;
+  }
+
+  // Scalars are attributes, in table order; the kept attributes follow.
+  static bool PutAttributes(const CNMessageBase& message, const Field* const* set, size_t setCount,
+                            XmlSink& out, std::string& error) {
+    const MessageClassInfo* info = message.info_;
     for (size_t i = 0; i < setCount; ++i) {
-      const CNMessageBase::Field& field = *set[i];
+      const Field& field = *set[i];
       const MessageFieldInfo& f = info->fields[field.index];
       if (f.kind == FieldKind::Int64) {
         PutAttributeName(out, f.name);
@@ -170,11 +190,16 @@ class MessageXmlWriter {
       static_cast<void>(PutAttributeValue(out, attribute.second, nullptr, nullptr, error));
       out.put('"');
     }
-    out.put('>');
-    // Objects and lists are elements, in table order.
-    bool anyChild = false;
+    return true;
+  }
+
+  // Objects and lists are elements, in table order; the kept children
+  // follow. anyChild tells whether anything was written.
+  static bool PutChildren(const CNMessageBase& message, const Field* const* set, size_t setCount,
+                          XmlSink& out, bool& anyChild, std::string& error) {
+    const MessageClassInfo* info = message.info_;
     for (size_t i = 0; i < setCount; ++i) {
-      const CNMessageBase::Field& field = *set[i];
+      const Field& field = *set[i];
       const MessageFieldInfo& f = info->fields[field.index];
       if (f.kind == FieldKind::Object) {
         anyChild = true;
@@ -203,6 +228,11 @@ class MessageXmlWriter {
       anyChild = true;
       out.put(raw.data(), raw.size());
     }
+    return true;
+  }
+
+  // The end tag; an element with nothing after its start tag closes itself.
+  static void PutEnd(const char* elementName, size_t nameSize, bool anyChild, XmlSink& out) {
     if (anyChild) {
       char* at = out.room(nameSize + 3);
       *at++ = '<';
@@ -216,10 +246,8 @@ class MessageXmlWriter {
       out.cursor()[-1] = '/';
       out.put('>');
     }
-    return true;
   }
 
- private:
   // Writes ` name="`.
   static void PutAttributeName(XmlSink& out, const char* name) {
     const size_t size = std::strlen(name);

@@ -429,6 +429,39 @@ class Checker {
     return unique || Fail("an attribute given twice in one element");
   }
 
+  // The end tag at p_, which closes the innermost open element.
+  bool EndTag(std::vector<Open>& open) {
+    p_ += 2;
+    std::string_view name;
+    if (!Name(&name)) return false;
+    SkipSpaces();
+    if (p_ >= end_ || *p_ != '>') return Fail("a malformed end tag");
+    if (name != open.back().name) return Fail("an end tag that does not match its start tag");
+    ++p_;
+    open.pop_back();
+    return true;
+  }
+
+  // The CDATA section at p_, a text of the parent element.
+  bool CData(Open& parent) {
+    p_ += 9;
+    const unsigned char* content = p_;
+    bool asWritten = true;
+    for (;;) {
+      p_ = SkipAsWrittenText(p_, end_);
+      if (Starts("]]>")) break;
+      if (p_ >= end_) return Fail("an unterminated CDATA section");
+      if (*p_ == '\r') asWritten = false;
+      if (!Char()) return false;
+    }
+    if (outline_ != nullptr) {
+      outline_->AddText(OutlineNode::Kind::kCData, RangeOf(content, p_), asWritten, parent.node,
+                        &parent.lastChild);
+    }
+    p_ += 3;
+    return true;
+  }
+
   // The root element and everything in it.
   bool Element() {
     std::vector<Open> open;
@@ -464,13 +497,7 @@ class Checker {
       }
       const unsigned char next = p_ + 1 < end_ ? p_[1] : 0;
       if (next == '/') {
-        p_ += 2;
-        if (!Name(&name)) return false;
-        SkipSpaces();
-        if (p_ >= end_ || *p_ != '>') return Fail("a malformed end tag");
-        if (name != open.back().name) return Fail("an end tag that does not match its start tag");
-        ++p_;
-        open.pop_back();
+        if (!EndTag(open)) return false;
       } else if (next != '!' && next != '?') {
         if (!StartTag(&name, &empty, &open.back(), &node)) return false;
         if (static_cast<int>(open.size()) >= maxDepth_) {
@@ -481,21 +508,7 @@ class Checker {
       } else if (Starts("<!--")) {
         if (!Comment()) return false;
       } else if (Starts("<![CDATA[")) {
-        p_ += 9;
-        const unsigned char* content = p_;
-        bool asWritten = true;
-        for (;;) {
-          p_ = SkipAsWrittenText(p_, end_);
-          if (Starts("]]>")) break;
-          if (p_ >= end_) return Fail("an unterminated CDATA section");
-          if (*p_ == '\r') asWritten = false;
-          if (!Char()) return false;
-        }
-        if (outline_ != nullptr) {
-          outline_->AddText(OutlineNode::Kind::kCData, RangeOf(content, p_), asWritten,
-                            open.back().node, &open.back().lastChild);
-        }
-        p_ += 3;
+        if (!CData(open.back())) return false;
       } else if (next == '?') {
         if (!ProcessingInstruction()) return false;
       } else {

@@ -4,6 +4,7 @@
 
 #include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 
 using namespace oxnamechange::testing;  // NOLINT: the option bits
 

@@ -1,7 +1,6 @@
 #include "platform/session/SessionTimeouts.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "platform/session/ByteStream.h"
 
@@ -11,15 +10,7 @@ namespace {
 constexpr int64_t kRealMsPerSecond = 1000;
 
 std::atomic<int64_t>& Scale() {
-  static std::atomic<int64_t> scale([] {
-    const char* env = std::getenv("OX_SESSION_MS_PER_SECOND");
-    if (env != nullptr) {
-      char* end = nullptr;
-      long long value = std::strtoll(env, &end, 10);
-      if (end != env && *end == '\0' && value >= 1) return static_cast<int64_t>(value);
-    }
-    return kRealMsPerSecond;
-  }());
+  static std::atomic<int64_t> scale(kRealMsPerSecond);
   return scale;
 }
 

@@ -3,9 +3,8 @@
 // A session time-out is given in seconds (the session default, or the value
 // of OXInstallNetwork::SetTimeoutVal). Turning seconds into a real deadline
 // goes through one scale, milliseconds per session second: 1000 normally.
-// Tests shorten every time-out at once by lowering the scale, either with
-// SetSessionMillisecondsPerSecond or with the environment variable
-// OX_SESSION_MS_PER_SECOND (read once, on first use; the call wins).
+// Tests shorten every time-out of their process at once by lowering the
+// scale with SetSessionMillisecondsPerSecond; nothing else changes it.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/sys/DurableFileTestHooks.h"
+
 namespace oxfile {
 
 const char* const kTemporaryPrefix = ".oxtmp-";

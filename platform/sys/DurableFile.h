@@ -99,15 +99,4 @@ template <typename Change>
                                                          : RewriteResult::kNotReplaced;
 }
 
-namespace testing {
-// The system calls a durable write makes, replaceable so tests can make each
-// one fail in turn. Passing nullptr restores the real call.
-struct Calls {
-  ssize_t (*write)(int fd, const void* data, size_t size);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-OX_API void SetCalls(const Calls* calls);
-}  // namespace testing
-
 }  // namespace oxfile

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/sys/OxClockTestHooks.h"
+
 namespace oxclock {
 namespace {
 

@@ -2,7 +2,7 @@
 //
 // Every wait and time-out of the system goes through these calls. In
 // production they are the real monotonic clock, wall clock and nanosleep. A
-// test switches to virtual time: a sleep then returns at once and moves both
+// test switches to virtual time (OxClockTestHooks.h): a sleep then returns at once and moves both
 // clocks forward by its length, so waits of minutes run in microseconds and the
 // clocks stay consistent with the sleeps that were made.
 //
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/sys/OxExport.h"
 
@@ -25,22 +24,6 @@ OX_API int64_t WallSeconds();
 // Blocks for ms milliseconds (virtual time: returns at once, clocks advance).
 // Negative or zero lengths return at once.
 OX_API void SleepMilliseconds(int64_t ms);
-
-// Test control. Switching on starts virtual time at the current real time.
-OX_API void UseVirtualTime(bool on);
-OX_API bool IsVirtualTime();
-// Moves virtual time forward without a sleep (no effect in real time).
-OX_API void AdvanceVirtualTime(int64_t ms);
-
-// Called after every sleep with its length, real or virtual; tests use it to
-// count waits or to change the world while the code under test waits. Pass an
-// empty function to remove it.
-OX_API void SetSleepObserver(std::function<void(int64_t ms)> observer);
-
-// Number of sleeps made and their total length since the last reset.
-OX_API int64_t SleepCount();
-OX_API int64_t SleptMilliseconds();
-OX_API void ResetSleepStatistics();
 
 }  // namespace oxclock
 

@@ -96,6 +96,74 @@ ActivateResult UserActivationClient::getActivatedMode(App::ActivatedModes& mode,
 
 void UserActivationClient::GetActivatedUserInfo() {}
 
+namespace {
+
+// The server did not activate the users: only the activation state is
+// recorded (and, when the server asks for it, the client's own activation).
+ActivateResult SaveActivationNotDone(UserActivationClient& client, const char* operation,
+                                     long long serverCode) {
+  if (serverCode == kServerAutoActivation) {
+    if (!client.SaveAutoActivationInfo(1)) {
+      return Fail(client, ACTIVATE_REGISTRY_ERROR, operation, kAutoActivationFailed);
+    }
+  }
+  if (!client.SaveActivationInfo("NeedActivation", client.config->needActivation)) {
+    return Fail(client, ACTIVATE_REGISTRY_ERROR, operation, kNeedActivationFailed);
+  }
+  if (!client.SaveActivationInfo("ActivatedMode", client.config->activatedMode)) {
+    return Fail(client, ACTIVATE_REGISTRY_ERROR, operation, kActivatedModeFailed);
+  }
+  if (serverCode != kServerAutoActivation) {
+    g_evDebug.Log(EvDebug::kDebugLevel, operation,
+                  "Cannot save anything in registry unless the activation is successful. "
+                  "retCode:[%d]",
+                  Int32(serverCode));
+  }
+  client.result = ACTIVATE_SUCCESS;
+  return getError(client.result, client.message);
+}
+
+// The activated user and its physical client; what the reply leaves out
+// keeps its value.
+void ReadActivatedUser(ActivatedUserConfig& config, ActivateClientResp& reply) {
+  config.userId = Int32(
+      ValueOr(&reply, {ActivateClientResp::user, OxEntities::UserEntity::userId}, config.userId));
+  config.userName =
+      TextOr(&reply, {ActivateClientResp::user, OxEntities::UserEntity::userName}, config.userName);
+  config.physicalClientId = Int32(
+      ValueOr(&reply, {ActivateClientResp::physicalClient, OxEntities::ClientEntity::clientId},
+              config.physicalClientId));
+}
+
+// The first user-centric (pseudo) client of the reply, when there is one.
+void ReadPseudoClient(ActivatedUserConfig& config, ActivateClientResp& reply) {
+  std::vector<OxEntities::SubClientEntity>* pseudoClients =
+      oxmsg::List<OxEntities::SubClientEntity>(reply, ActivateClientResp::userCentricClient, false);
+  if (pseudoClients == nullptr || pseudoClients->empty()) return;
+  OxEntities::SubClientEntity& first = pseudoClients->front();
+  config.clientId =
+      Int32(ValueOr(&first, {OxEntities::SubClientEntity::clientId}, config.clientId));
+  config.subclientId =
+      Int32(ValueOr(&first, {OxEntities::SubClientEntity::subclientId}, config.subclientId));
+  config.pseudoClientDisplayName =
+      TextOr(&first, {OxEntities::SubClientEntity::displayName}, config.pseudoClientDisplayName);
+}
+
+// The features the associated plan's permissions grant.
+void ReadPlanFeatures(ActivatedUserConfig& config, ActivateClientResp& reply) {
+  std::vector<OxEntities::PermissionEntity>* permissions = ReachList<OxEntities::PermissionEntity>(
+      &reply, {ActivateClientResp::associatedPlan, AssociatedPlanInfo::permissions});
+  if (permissions == nullptr) return;
+  for (OxEntities::PermissionEntity& permission : *permissions) {
+    if (!oxmsg::IsSet(permission, OxEntities::PermissionEntity::permissionId)) continue;
+    const long long id = oxmsg::GetInt(permission, OxEntities::PermissionEntity::permissionId);
+    if (id == kTesselPermission) config.tesselEnabled = 1;
+    if (id == kDlpPermission) config.dlpEnabled = 1;
+  }
+}
+
+}  // namespace
+
 ActivateResult UserActivationClient::SaveActivatedUserResponse(std::string& replyXml) {
   return Guarded(*this, "SaveActivatedUserResponse", [&]() -> ActivateResult {
     const char* const operation = "SaveActivatedUserResponse";
@@ -117,71 +185,20 @@ ActivateResult UserActivationClient::SaveActivatedUserResponse(std::string& repl
         ValueOr(&reply, {ActivateClientResp::error, App::GenericResp::errorCode}, 0);
     config->activatedMode = Int32(oxmsg::GetInt(reply, ActivateClientResp::activatedMode));
     config->needActivation = Int32(oxmsg::GetInt(reply, ActivateClientResp::needActivation));
+    if (serverCode != 0) return SaveActivationNotDone(*this, operation, serverCode);
 
-    if (serverCode == kServerAutoActivation) {
-      if (!SaveAutoActivationInfo(1)) {
-        return Fail(*this, ACTIVATE_REGISTRY_ERROR, operation, kAutoActivationFailed);
-      }
-    }
-    if (serverCode != 0) {
-      if (!SaveActivationInfo("NeedActivation", config->needActivation)) {
-        return Fail(*this, ACTIVATE_REGISTRY_ERROR, operation, kNeedActivationFailed);
-      }
-      if (!SaveActivationInfo("ActivatedMode", config->activatedMode)) {
-        return Fail(*this, ACTIVATE_REGISTRY_ERROR, operation, kActivatedModeFailed);
-      }
-      if (serverCode != kServerAutoActivation) {
-        g_evDebug.Log(EvDebug::kDebugLevel, operation,
-                      "Cannot save anything in registry unless the activation is successful. "
-                      "retCode:[%d]",
-                      Int32(serverCode));
-      }
-      result = ACTIVATE_SUCCESS;
-      return getError(result, message);
-    }
-
-    config->userId = Int32(ValueOr(
-        &reply, {ActivateClientResp::user, OxEntities::UserEntity::userId}, config->userId));
-    config->userName = TextOr(&reply, {ActivateClientResp::user, OxEntities::UserEntity::userName},
-                              config->userName);
-    config->physicalClientId = Int32(
-        ValueOr(&reply, {ActivateClientResp::physicalClient, OxEntities::ClientEntity::clientId},
-                config->physicalClientId));
+    ReadActivatedUser(*config, reply);
     const long long planId = ValueOr(&reply,
                                      {ActivateClientResp::associatedPlan, AssociatedPlanInfo::plan,
                                       OxEntities::PlanEntity::planId},
                                      0);
-
     if (config->userId == 0 && config->activatedMode == App::ACTIVATED_MODE_ALL_USERS &&
         planId > 0 && !SaveLoggedInUserAsOwner(LOGGEDIN_USER_OWNER_SET_ONCE)) {
       return Fail(*this, ACTIVATE_REGISTRY_ERROR, operation,
                   "Error in saving Tarvokin/nSetLoggedInUserAsOwnersOnce to registry");
     }
-
-    std::vector<OxEntities::SubClientEntity>* pseudoClients =
-        oxmsg::List<OxEntities::SubClientEntity>(reply, ActivateClientResp::userCentricClient,
-                                                 false);
-    if (pseudoClients != nullptr && !pseudoClients->empty()) {
-      OxEntities::SubClientEntity& first = pseudoClients->front();
-      config->clientId =
-          Int32(ValueOr(&first, {OxEntities::SubClientEntity::clientId}, config->clientId));
-      config->subclientId =
-          Int32(ValueOr(&first, {OxEntities::SubClientEntity::subclientId}, config->subclientId));
-      config->pseudoClientDisplayName = TextOr(&first, {OxEntities::SubClientEntity::displayName},
-                                               config->pseudoClientDisplayName);
-    }
-
-    std::vector<OxEntities::PermissionEntity>* permissions =
-        ReachList<OxEntities::PermissionEntity>(
-            &reply, {ActivateClientResp::associatedPlan, AssociatedPlanInfo::permissions});
-    if (permissions != nullptr) {
-      for (OxEntities::PermissionEntity& permission : *permissions) {
-        if (!oxmsg::IsSet(permission, OxEntities::PermissionEntity::permissionId)) continue;
-        const long long id = oxmsg::GetInt(permission, OxEntities::PermissionEntity::permissionId);
-        if (id == kTesselPermission) config->tesselEnabled = 1;
-        if (id == kDlpPermission) config->dlpEnabled = 1;
-      }
-    }
+    ReadPseudoClient(*config, reply);
+    ReadPlanFeatures(*config, reply);
     return SaveActivatedUserInfo();
   });
 }

@@ -4,7 +4,7 @@
 // results; RestoreAnswerCalls puts the real ones back.
 //
 // The functions are process-wide; set them only while no answer is being
-// applied.
+// applied. Not exported: tests reach them by linking the layers' object code.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 
 namespace oxanswer {
 
@@ -26,8 +25,8 @@ struct AnswerCalls {
 };
 
 // The process-wide set, made with the real functions on first use.
-OX_API AnswerCalls& Calls();
+AnswerCalls& Calls();
 // Puts the real functions back.
-OX_API void RestoreAnswerCalls();
+void RestoreAnswerCalls();
 
 }  // namespace oxanswer

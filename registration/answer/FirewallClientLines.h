@@ -4,15 +4,13 @@
 
 #include <string>
 
-#include "platform/sys/OxExport.h"
-
 namespace oxinstallclient {
 
 // text with every line whose first word (the text before its first space)
 // is exactly oldName (case matters) beginning with newName instead; the
 // rest of such a line, from that space on, and every other line (also one
 // without a space) stay byte for byte.
-OX_API std::string RenameClientLines(const std::string& text, const std::string& oldName,
-                                     const std::string& newName);
+std::string RenameClientLines(const std::string& text, const std::string& oldName,
+                              const std::string& newName);
 
 }  // namespace oxinstallclient

@@ -41,37 +41,8 @@ App::VersionInfo ProductVersion() {
   return version;
 }
 
-}  // namespace
-
-bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientName,
-                                                            bool withVersion) {
-  using oxinstallclient::kRetrieveLabel;
-  OXPI_Base base;
-  OXPI_PlatformBase platform;
-  OXPlatformInfo registry;
-  OXPI_Pellit pellit;
-  OXPI_Session session(0, 1);
-
-  simLog.LogMessage(kRetrieveLabel, 0, "Retrieving client configuration from local registry");
-  if (!InitializeXML()) return false;
-
-  OXInstallManager::ClientsComposition* composition = CurrentComposition();
-  if (composition == nullptr) {
-    simLog.LogMessageV(kRetrieveLabel, -1, "No client composition at position %d",
-                       compositionIndex);
-    return false;
-  }
-  auto& clientInfo = oxmsg::Object<App::ClientInfo>(
-      *composition, OXInstallManager::ClientsComposition::clientInfo, true);
-  clientInfo.setXmlWriteFlag(true);
-  auto& client = oxmsg::Object<App::Client>(clientInfo, App::ClientInfo::client, true);
-  auto& props = oxmsg::Object<App::ClientProps>(clientInfo, App::ClientInfo::clientProps, true);
-  auto& entity = oxmsg::Object<ClientEntity>(client, App::Client::clientEntity, true);
-
-  std::string physicalNodeName;
-  registry.getString("", "sPhysicalNodeName", &physicalNodeName);
-
-  const std::string name = clientName != nullptr ? clientName : physicalNodeName;
+// The client's host name and GUID as the registry records them under its name.
+void DescribeClientEntity(OXPlatformInfo& registry, ClientEntity& entity, const std::string& name) {
   oxmsg::SetText(entity, ClientEntity::clientName, name);
 
   // A client without a name has no record to look up.
@@ -82,13 +53,14 @@ bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientNa
   std::string guid;
   if (!name.empty()) registry.getClientGUID(name.c_str(), guid);
   if (!guid.empty()) oxmsg::SetText(entity, ClientEntity::GUID, guid);
+}
 
-  std::string password;
-  GetClientPasswordFromRegistry(password);
-  oxmsg::SetText(client, App::Client::clientPassword, password);
-
-  RefreshOSInfoThroughPlugin(simLog);
-
+// Where the client is installed: its binary set, job results directory,
+// ports and install directory.
+void DescribeInstallation(OXPlatformInfo& registry, OXPI_Base& base, App::Client& client,
+                          App::ClientProps& props, const std::string& name) {
+  OXPI_Pellit pellit;
+  OXPI_Session session(0, 1);
   std::string newBinarySetName;
   if (registry.getString("Base", "sNewBinarySetName", &newBinarySetName) != 0) {
     oxmsg::SetText(props, App::ClientProps::newBinarySetName, newBinarySetName);
@@ -108,50 +80,98 @@ bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientNa
   if (const char* pembro = base.getPembroDirectory()) {
     oxmsg::SetText(client, App::Client::installDirectory, pembro);
   }
+}
 
-  const char* velmorHost = platform.getVelmorHostName();
-  oxmsg::SetText(entity, ClientEntity::halvornName, velmorHost != nullptr ? velmorHost : "");
-
-  if (withVersion) {
-    oxmsg::SetObject(client, App::Client::versionInfo, ProductVersion());
-    oxmsg::SetText(props, App::ClientProps::byteOrder,
-                   IsLittleEndian() ? "Little-endian" : "Big-endian");
-  }
-
-  oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
-
-  if (!FXString::MatchesNoCase(name, physicalNodeName)) {
-    oxmsg::SetInt(props, App::ClientProps::IsVirtualClient, 1);
-    ClientEntity physical;
-    bool described = true;
-    if (base.isPlatformTypeVL() != 0) {
-      oxmsg::SetText(physical, ClientEntity::clientName, physicalNodeName);
-    } else if (const char* machine = registry.getPhysicalMachine()) {
-      const std::string machineName = machine;
-      oxmsg::SetText(physical, ClientEntity::clientName, machineName);
-      std::string machineHost;
-      if (registry.getClientHostName(machineName.c_str(), machineHost) != 0 &&
-          !machineHost.empty()) {
-        oxmsg::SetText(physical, ClientEntity::hostName, machineHost);
-      }
-    } else {
-      // Without a recorded physical machine there is no node to name.
-      described = false;
-      simLog.LogMessageV(kRetrieveLabel, 2,
-                         "No physical machine is recorded for virtual client [%s]", name.c_str());
+// A virtual client names the physical machine it runs on.
+void DescribePhysicalMachine(OXSimLog& log, OXPlatformInfo& registry, OXPI_Base& base,
+                             App::ClientInfo& clientInfo, App::ClientProps& props,
+                             const std::string& name, const std::string& physicalNodeName) {
+  oxmsg::SetInt(props, App::ClientProps::IsVirtualClient, 1);
+  ClientEntity physical;
+  if (base.isPlatformTypeVL() != 0) {
+    oxmsg::SetText(physical, ClientEntity::clientName, physicalNodeName);
+  } else if (const char* machine = registry.getPhysicalMachine()) {
+    const std::string machineName = machine;
+    oxmsg::SetText(physical, ClientEntity::clientName, machineName);
+    std::string machineHost;
+    if (registry.getClientHostName(machineName.c_str(), machineHost) != 0 && !machineHost.empty()) {
+      oxmsg::SetText(physical, ClientEntity::hostName, machineHost);
     }
-    if (described) {
-      oxmsg::List<ClientEntity>(clientInfo, App::ClientInfo::associatedPhysicalMachines, true)
-          ->push_back(physical);
-    }
+  } else {
+    // Without a recorded physical machine there is no node to name.
+    log.LogMessageV(oxinstallclient::kRetrieveLabel, 2,
+                    "No physical machine is recorded for virtual client [%s]", name.c_str());
+    return;
   }
+  oxmsg::List<ClientEntity>(clientInfo, App::ClientInfo::associatedPhysicalMachines, true)
+      ->push_back(physical);
+}
 
+// The product's version and this machine's byte order.
+void DescribeProductVersion(App::Client& client, App::ClientProps& props) {
+  oxmsg::SetObject(client, App::Client::versionInfo, ProductVersion());
+  oxmsg::SetText(props, App::ClientProps::byteOrder,
+                 IsLittleEndian() ? "Little-endian" : "Big-endian");
+}
+
+void DescribeOperatingSystem(OXSimLog& log, App::Client& client) {
   App::OperatingSystem os;
   if (GetLocalOperatingSysInfo(&os)) {
     oxmsg::SetObject(client, App::Client::osInfo, os);
   } else {
-    simLog.LogMessage(kRetrieveLabel, -1, "Failed to get local OS information");
+    log.LogMessage(oxinstallclient::kRetrieveLabel, -1, "Failed to get local OS information");
   }
+}
+
+}  // namespace
+
+bool OXInstallClient::RetrieveClientConfigFromLocalRegistry(const char* clientName,
+                                                            bool withVersion) {
+  using oxinstallclient::kRetrieveLabel;
+  OXPI_Base base;
+  OXPI_PlatformBase platform;
+  OXPlatformInfo registry;
+
+  simLog.LogMessage(kRetrieveLabel, 0, "Retrieving client configuration from local registry");
+  if (!InitializeXML()) return false;
+
+  OXInstallManager::ClientsComposition* composition = CurrentComposition();
+  if (composition == nullptr) {
+    simLog.LogMessageV(kRetrieveLabel, -1, "No client composition at position %d",
+                       compositionIndex);
+    return false;
+  }
+  auto& clientInfo = oxmsg::Object<App::ClientInfo>(
+      *composition, OXInstallManager::ClientsComposition::clientInfo, true);
+  clientInfo.setXmlWriteFlag(true);
+  auto& client = oxmsg::Object<App::Client>(clientInfo, App::ClientInfo::client, true);
+  auto& props = oxmsg::Object<App::ClientProps>(clientInfo, App::ClientInfo::clientProps, true);
+  auto& entity = oxmsg::Object<ClientEntity>(client, App::Client::clientEntity, true);
+
+  std::string physicalNodeName;
+  registry.getString("", "sPhysicalNodeName", &physicalNodeName);
+  const std::string name = clientName != nullptr ? clientName : physicalNodeName;
+  DescribeClientEntity(registry, entity, name);
+
+  std::string password;
+  GetClientPasswordFromRegistry(password);
+  oxmsg::SetText(client, App::Client::clientPassword, password);
+
+  RefreshOSInfoThroughPlugin(simLog);
+  DescribeInstallation(registry, base, client, props, name);
+
+  const char* velmorHost = platform.getVelmorHostName();
+  oxmsg::SetText(entity, ClientEntity::halvornName, velmorHost != nullptr ? velmorHost : "");
+
+  if (withVersion) DescribeProductVersion(client, props);
+
+  oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
+
+  if (!FXString::MatchesNoCase(name, physicalNodeName)) {
+    DescribePhysicalMachine(simLog, registry, base, clientInfo, props, name, physicalNodeName);
+  }
+
+  DescribeOperatingSystem(simLog, client);
 
   GetSILProperties(registry, composition);
 

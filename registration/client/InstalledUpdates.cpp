@@ -40,6 +40,48 @@ struct NameValListDeleter {
   }
 };
 
+// The installed full version, in the fields the Velmor reads it from.
+void DescribeFullVersion(PatchInformation& patches, const FullVersion& installed) {
+  oxmsg::SetText(patches, PatchInformation::spVersion, installed.formatted_str(0));
+  oxmsg::SetInt(patches, PatchInformation::transactionID, installed.Get(FullVersion::kTransaction));
+  oxmsg::SetText(patches, PatchInformation::versionField7,
+                 installed.GetStr(FullVersion::kBuildLabel));
+  oxmsg::SetInt(patches, PatchInformation::versionField8, installed.Get(FullVersion::kBuildNumber));
+  oxmsg::SetInt(patches, PatchInformation::versionField9, installed.Get(FullVersion::kHotfixLevel));
+  oxmsg::SetInt(patches, PatchInformation::revisionID, installed.Get(FullVersion::kRevision));
+}
+
+// The updates of one package, from its registry entry.
+PackagePatchInfo PackageUpdates(OXSimLog& log, const FullVersion& installed, const NameVal& entry) {
+  const int id = EntryId(entry.name);
+  log.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Get update info of [%d/%s]: %s", id,
+                  entry.name.c_str(), entry.value.c_str());
+  PackagePatchInfo patch;
+  oxmsg::SetInt(patch, PackagePatchInfo::pkgId, id);
+
+  if (oxupdates::IsServicePackEntry(id)) {
+    _SPVersion servicePack;
+    servicePack.SetSPName(oxupdates::ServicePackName(entry.value));
+    if (FullVersion::Compare(FullVersion::kCompareServicePack, installed,
+                             FullVersion(servicePack)) != 0) {
+      oxmsg::SetText(patch, PackagePatchInfo::spVersion, servicePack.ToNumStr());
+      oxmsg::SetInt(patch, PackagePatchInfo::transactionID, servicePack.transactionNumber);
+    }
+  }
+
+  std::string listText;
+  if (oxupdates::AdditionalUpdatesText(entry.value, listText)) {
+    log.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Additional patches: %s", listText.c_str());
+    const std::vector<std::string> updates = oxupdates::AdditionalUpdates(listText);
+    for (const std::string& update : updates) {
+      log.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Saving additional update [%s] into XML",
+                      update.c_str());
+    }
+    if (!updates.empty()) oxmsg::SetTextList(patch, PackagePatchInfo::additionalPatches, updates);
+  }
+  return patch;
+}
+
 }  // namespace
 
 bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
@@ -55,18 +97,11 @@ bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
   }
   auto& patches = oxmsg::Object<PatchInformation>(
       *composition, OXInstallManager::ClientsComposition::patchInformation, true);
-  oxmsg::SetText(patches, PatchInformation::spVersion, installed.formatted_str(0));
-  oxmsg::SetInt(patches, PatchInformation::transactionID, installed.Get(FullVersion::kTransaction));
-  oxmsg::SetText(patches, PatchInformation::versionField7,
-                 installed.GetStr(FullVersion::kBuildLabel));
-  oxmsg::SetInt(patches, PatchInformation::versionField8, installed.Get(FullVersion::kBuildNumber));
-  oxmsg::SetInt(patches, PatchInformation::versionField9, installed.Get(FullVersion::kHotfixLevel));
-  oxmsg::SetInt(patches, PatchInformation::revisionID, installed.Get(FullVersion::kRevision));
+  DescribeFullVersion(patches, installed);
 
   std::unique_ptr<NameValList, NameValListDeleter> entries(new NameValList());
   COxPatchesUpdateDBClient::GatherUpdateInfoFromRegistry_Unix(entries.get(), nullptr, false,
                                                               nullptr);
-
   std::vector<PackagePatchInfo>* packagePatches = nullptr;
   for (const NameVal* entry : entries->nvList) {
     if (entry == nullptr || entry->name.empty() || entry->value.empty()) continue;
@@ -74,34 +109,7 @@ bool OXInstallClient::RetrieveUpdateInfoFromLocalRegistry() {
       packagePatches =
           oxmsg::List<PackagePatchInfo>(patches, PatchInformation::packagePatches, true);
     }
-    const int id = EntryId(entry->name);
-    simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Get update info of [%d/%s]: %s", id,
-                       entry->name.c_str(), entry->value.c_str());
-    PackagePatchInfo patch;
-    oxmsg::SetInt(patch, PackagePatchInfo::pkgId, id);
-
-    if (oxupdates::IsServicePackEntry(id)) {
-      _SPVersion servicePack;
-      servicePack.SetSPName(oxupdates::ServicePackName(entry->value));
-      if (FullVersion::Compare(FullVersion::kCompareServicePack, installed,
-                               FullVersion(servicePack)) != 0) {
-        oxmsg::SetText(patch, PackagePatchInfo::spVersion, servicePack.ToNumStr());
-        oxmsg::SetInt(patch, PackagePatchInfo::transactionID, servicePack.transactionNumber);
-      }
-    }
-
-    std::string listText;
-    if (oxupdates::AdditionalUpdatesText(entry->value, listText)) {
-      simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel, "Additional patches: %s",
-                         listText.c_str());
-      const std::vector<std::string> updates = oxupdates::AdditionalUpdates(listText);
-      for (const std::string& update : updates) {
-        simLog.LogMessageV(kUpdatesLabel, kUpdateDetailLevel,
-                           "Saving additional update [%s] into XML", update.c_str());
-      }
-      if (!updates.empty()) oxmsg::SetTextList(patch, PackagePatchInfo::additionalPatches, updates);
-    }
-    packagePatches->push_back(std::move(patch));
+    packagePatches->push_back(PackageUpdates(simLog, installed, *entry));
   }
   entries.reset();
 

@@ -59,26 +59,126 @@ std::string LoggedArguments(const std::vector<std::string>& arguments) {
   return text;
 }
 
-}  // namespace
-
-bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
+// What the helper is asked to register, read from the pushed request.
+struct HelperRequest {
   // The user's credentials; the password stays encrypted as it came.
-  std::string userName;
-  std::string password;
+  std::string userName, password, authCode;
+  std::string clientName, displayName;
+  int takeOverClientId = 0;
+  std::string velmorHost, velmorName;
+};
+
+void ReadCredentials(ClientSetup* request, HelperRequest& helper) {
   if (auto* account = Reach<UserPassword>(
           request, {ClientSetup::ClientAuthentication,
                     OXInstallManager::ClientAuthentication::userAccountToLogin})) {
-    userName = TextOr(account, {UserPassword::userName}, "");
+    helper.userName = TextOr(account, {UserPassword::userName}, "");
     if (oxmsg::IsSet(*account, UserPassword::password)) {
       const pstring* held = oxmsg::Password(*account, UserPassword::password);
-      if (held != nullptr) password = held->c_str();
+      if (held != nullptr) helper.password = held->c_str();
     }
   }
-  const std::string authCode = TextOr(
+  helper.authCode = TextOr(
       request,
       {ClientSetup::organizationProperties, OXInstallManager::OrganizationProperties::authCode},
       "");
+}
 
+// The names of the client and of the Velmor, from the first client
+// composition.
+void ReadNames(ClientSetup* request, ClientsComposition* first, HelperRequest& helper) {
+  helper.clientName = TextOr(first,
+                             {ClientsComposition::clientInfo, App::ClientInfo::client,
+                              App::Client::clientEntity, ClientEntity::clientName},
+                             "");
+  helper.displayName = TextOr(first,
+                              {ClientsComposition::clientInfo, App::ClientInfo::client,
+                               App::Client::clientEntity, ClientEntity::displayName},
+                              "");
+  helper.takeOverClientId = Low32(
+      ValueOr(first,
+              {ClientsComposition::userActivationInfo,
+               OXInstallManager::UserActivationInfo::reassociateLaptop, ClientEntity::clientId},
+              0));
+  helper.velmorHost = TextOr(request, {ClientSetup::VelmorHostName}, "");
+  helper.velmorName =
+      TextOr(request,
+             {ClientSetup::VelmorInfo, OXInstallManager::VLClientInfo::VelmorHostInfo,
+              ClientEntity::clientName},
+             "");
+}
+
+// The helper's answer file, cleared of an earlier answer.
+std::string ClearedOutputFile(OXSimLog& log, const std::string& home, bool configCheck) {
+  const std::string output =
+      home + "/Temp/" + (configCheck ? "nPreInstallOut.xml" : "nRegistrationOut.xml");
+  const CRyError deleted = CRyFile::Delete(output.c_str(), false);
+  if (deleted.IsError()) {
+    log.LogMessageV(kLabel, -1, "Error in deleting outfile [%s] [%s]", output.c_str(),
+                    deleted.AsString());
+  }
+  return output;
+}
+
+// The helper's arguments; false when the request holds no credentials.
+bool HelperArguments(OXSimLog& log, const HelperRequest& helper, const std::string& instance,
+                     const std::string& output, bool configCheck,
+                     std::vector<std::string>& arguments) {
+  arguments = {kHelperName,       "-instance", instance,           "-enc",
+               HelperToken(),     "-OpType",   kHelperRequestKind, "-ClientName",
+               helper.clientName, "-VLHost",   helper.velmorHost,  "-ClientHostName",
+               helper.clientName};
+  if (!helper.displayName.empty()) {
+    arguments.insert(arguments.end(), {"-displayName", helper.displayName});
+    log.LogMessageV(kLabel, 2, "Display name [%s] added to arguments.", helper.displayName.c_str());
+  }
+  if (!helper.userName.empty()) {
+    arguments.insert(arguments.end(), {"-user", helper.userName, "-password", helper.password,
+                                       "-passwordEncrypted"});
+    log.LogMessage(kLabel, 2, "user and password added to arguments.");
+  } else if (!helper.authCode.empty()) {
+    arguments.insert(arguments.end(), {"-authCode", helper.authCode});
+    log.LogMessage(kLabel, 2, "authcode added to arguments.");
+  } else {
+    log.LogMessage(kLabel, -1, "Input request doesn't contain user credentials.");
+    return false;
+  }
+  if (helper.takeOverClientId != 0) {
+    arguments.insert(arguments.end(),
+                     {"-reassociateClientID", std::to_string(helper.takeOverClientId)});
+    log.LogMessageV(kLabel, 2, "Take over clientId:[%d] added to arguments.",
+                    helper.takeOverClientId);
+  }
+  if (!helper.velmorName.empty()) arguments.insert(arguments.end(), {"-VLName", helper.velmorName});
+  arguments.insert(arguments.end(), {"-output", output});
+  if (configCheck) {
+    arguments.push_back("-ClientConfigCheck");
+  } else {
+    arguments.insert(arguments.end(), {"-registerme", "-restartservices"});
+  }
+  return true;
+}
+
+bool StartHelper(OXSimLog& log, const std::string& home,
+                 const std::vector<std::string>& arguments) {
+  const std::string program = home + "/" + kHelperName;
+  log.LogMessageV(kLabel, 0, "Starting '%s' '%s'", program.c_str(),
+                  LoggedArguments(arguments).c_str());
+  std::string failure;
+  const int started = OxProcess::StartProcess(program.c_str(), arguments, &failure, 0);
+  if (started != 0) {
+    log.LogMessageV(kLabel, -1, "Ret code:[%d] Error:[%s]", started, failure.c_str());
+    return false;
+  }
+  log.LogMessage(kLabel, 0, "Launched the process successfully");
+  return true;
+}
+
+}  // namespace
+
+bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
+  HelperRequest helper;
+  ReadCredentials(request, helper);
   std::vector<ClientsComposition>* compositions =
       request == nullptr
           ? nullptr
@@ -90,27 +190,7 @@ bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
                            oxinstallclient::kReplyErrorLevel, oxreply::RequestLocale(request));
     return false;
   }
-  ClientsComposition* first = &compositions->front();
-  const std::string clientName = TextOr(first,
-                                        {ClientsComposition::clientInfo, App::ClientInfo::client,
-                                         App::Client::clientEntity, ClientEntity::clientName},
-                                        "");
-  const std::string displayName = TextOr(first,
-                                         {ClientsComposition::clientInfo, App::ClientInfo::client,
-                                          App::Client::clientEntity, ClientEntity::displayName},
-                                         "");
-  const int takeOverClientId = Low32(
-      ValueOr(first,
-              {ClientsComposition::userActivationInfo,
-               OXInstallManager::UserActivationInfo::reassociateLaptop, ClientEntity::clientId},
-              0));
-
-  const std::string velmorHost = TextOr(request, {ClientSetup::VelmorHostName}, "");
-  const std::string velmorName =
-      TextOr(request,
-             {ClientSetup::VelmorInfo, OXInstallManager::VLClientInfo::VelmorHostInfo,
-              ClientEntity::clientName},
-             "");
+  ReadNames(request, &compositions->front(), helper);
 
   const std::string focus = OXPI_Focus::getFocus();
   const std::string instance = focus.empty() ? kDefaultInstance : focus;
@@ -128,54 +208,8 @@ bool OXInstallClient::DoLocalClientRegistration(ClientSetup* request) {
   const bool configCheck = oxmsg::IsSet(*request, ClientSetup::operationType) &&
                            oxmsg::GetInt(*request, ClientSetup::operationType) ==
                                OXInstallManager::SIM_OP_CLIENT_CONFIG_CHECK;
-  const std::string output =
-      home + "/Temp/" + (configCheck ? "nPreInstallOut.xml" : "nRegistrationOut.xml");
-  const CRyError deleted = CRyFile::Delete(output.c_str(), false);
-  if (deleted.IsError()) {
-    simLog.LogMessageV(kLabel, -1, "Error in deleting outfile [%s] [%s]", output.c_str(),
-                       deleted.AsString());
-  }
-
-  std::vector<std::string> arguments = {
-      kHelperName, "-instance",        instance,      "-enc",     HelperToken(),
-      "-OpType",   kHelperRequestKind, "-ClientName", clientName, "-VLHost",
-      velmorHost,  "-ClientHostName",  clientName};
-  if (!displayName.empty()) {
-    arguments.insert(arguments.end(), {"-displayName", displayName});
-    simLog.LogMessageV(kLabel, 2, "Display name [%s] added to arguments.", displayName.c_str());
-  }
-  if (!userName.empty()) {
-    arguments.insert(arguments.end(),
-                     {"-user", userName, "-password", password, "-passwordEncrypted"});
-    simLog.LogMessage(kLabel, 2, "user and password added to arguments.");
-  } else if (!authCode.empty()) {
-    arguments.insert(arguments.end(), {"-authCode", authCode});
-    simLog.LogMessage(kLabel, 2, "authcode added to arguments.");
-  } else {
-    simLog.LogMessage(kLabel, -1, "Input request doesn't contain user credentials.");
-    return false;
-  }
-  if (takeOverClientId != 0) {
-    arguments.insert(arguments.end(), {"-reassociateClientID", std::to_string(takeOverClientId)});
-    simLog.LogMessageV(kLabel, 2, "Take over clientId:[%d] added to arguments.", takeOverClientId);
-  }
-  if (!velmorName.empty()) arguments.insert(arguments.end(), {"-VLName", velmorName});
-  arguments.insert(arguments.end(), {"-output", output});
-  if (configCheck) {
-    arguments.push_back("-ClientConfigCheck");
-  } else {
-    arguments.insert(arguments.end(), {"-registerme", "-restartservices"});
-  }
-
-  const std::string program = home + "/" + kHelperName;
-  simLog.LogMessageV(kLabel, 0, "Starting '%s' '%s'", program.c_str(),
-                     LoggedArguments(arguments).c_str());
-  std::string failure;
-  const int started = OxProcess::StartProcess(program.c_str(), arguments, &failure, 0);
-  if (started != 0) {
-    simLog.LogMessageV(kLabel, -1, "Ret code:[%d] Error:[%s]", started, failure.c_str());
-    return false;
-  }
-  simLog.LogMessage(kLabel, 0, "Launched the process successfully");
-  return true;
+  const std::string output = ClearedOutputFile(simLog, home, configCheck);
+  std::vector<std::string> arguments;
+  if (!HelperArguments(simLog, helper, instance, output, configCheck, arguments)) return false;
+  return StartHelper(simLog, home, arguments);
 }

@@ -2,19 +2,21 @@
 // settable functions, so that this folder never reaches into the layers above
 // it and each outside call has one place where it is made.
 //
-// sendAsyncRequest is the auto-registration driver; the request layer sets
-// it when the library is loaded. The others default to the firewall daemon's
-// name change (OxFwClient::changeClientNameInFiles), the server side's
-// rename service for the console's properties file
-// (OxNameChange::_updateGUIOEMPropertiesFile), and the firewall configuration
-// updater and finder (UpdateFirewallConfigFiles, GetFWConfigFile). Tests may
-// replace any of them; a replacement stays until it is replaced again.
+// Upward hook: sendAsyncRequest, set by requests/autoregister when the
+// library is loaded. The switch calls the auto-registration driver, whose
+// answer comes back to this layer (registration -> requests -> registration).
+//
+// The others default to the firewall daemon's name change
+// (OxFwClient::changeClientNameInFiles), the server side's rename service for
+// the console's properties file (OxNameChange::_updateGUIOEMPropertiesFile),
+// and the firewall configuration updater and finder
+// (UpdateFirewallConfigFiles, GetFWConfigFile). Tests may replace any of them;
+// a replacement stays until it is replaced again. Calls() is not exported:
+// tests reach it by linking the layers' object code.
 #pragma once
 
 #include <functional>
 #include <string>
-
-#include "platform/sys/OxExport.h"
 
 namespace oxswitch {
 
@@ -38,6 +40,6 @@ struct SwitchCalls {
 };
 
 // The process-wide set, made with the defaults on first use.
-OX_API SwitchCalls& Calls();
+SwitchCalls& Calls();
 
 }  // namespace oxswitch

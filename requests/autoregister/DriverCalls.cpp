@@ -1,7 +1,7 @@
 #include "requests/autoregister/DriverCalls.h"
 
-#include "installer_files/FirewallConfigFiles.h"
 #include "requests/versionupdate/VersionUpdate.h"
+#include "requests/webconsole/TunnelProbe.h"
 
 namespace oxautoreg {
 namespace {

@@ -4,11 +4,10 @@
 //
 // Defaults: CheckTunnelToConnect, SendUpdateVersionToVL and
 // SynchClientConfigOnVL. A replacement stays until it is replaced again.
+// Not exported: tests reach the set by linking the layers' object code.
 #pragma once
 
 #include <functional>
-
-#include "platform/sys/OxExport.h"
 
 namespace oxautoreg {
 
@@ -23,6 +22,6 @@ struct DriverCalls {
 };
 
 // The process-wide set, made with the defaults on first use.
-OX_API DriverCalls& Calls();
+DriverCalls& Calls();
 
 }  // namespace oxautoreg

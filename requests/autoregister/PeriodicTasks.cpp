@@ -82,6 +82,71 @@ int ServicePackTick(OxPeriodicTaskStatus* status) {
   return 0;
 }
 
+// What a tick does: send the request or not, and the task's next interval
+// (0 keeps the current one).
+struct TickPlan {
+  bool send = true;
+  int interval = 0;
+};
+
+TickPlan PlanForRegisteredClient(OXSimLog& log, int attempts, int frequency, bool pendingWork) {
+  TickPlan plan;
+  if (!pendingWork && attempts >= 1) {
+    if (frequency <= kUnderAnHour) {
+      plan.send = false;
+      plan.interval = kHour;
+      log.LogMessage(kInstallLabel, 0,
+                     "SIM request message has been sent. Updated retry interval to 1 hour");
+    } else if (attempts >= 2) {
+      plan.interval = kDay;
+    }
+  } else if (attempts >= 3) {
+    plan.interval = kHour;
+  }
+  return plan;
+}
+
+TickPlan PlanForUnregisteredClient(OXSimLog& log, OXPlatformInfo& registry, int attempts,
+                                   int frequency, long long autoRegister) {
+  TickPlan plan;
+  log.LogMessage(kInstallLabel, 2, "Synchronous message will be sent");
+  const unsigned int requestId = ReadSessionNumber(registry, "nXMLRequestID");
+  if (requestId == 0 && autoRegister == AUTO_REGISTER_FAILED) {
+    if (attempts >= 1 && frequency <= kUnderAnHour) {
+      plan.send = false;
+      plan.interval = kHour;
+    } else if (attempts >= 2) {
+      plan.interval = kDay;
+    }
+  } else {
+    plan.interval = RetryInterval(attempts, frequency);
+  }
+  log.LogMessageV(kInstallLabel, 2,
+                  "Attempt [%d]: retry interval = [%d] and new value = [%d] minute(s)", attempts,
+                  frequency / 60, plan.interval / 60);
+  return plan;
+}
+
+// Sends the request; an unregistered client then waits for the answer as long
+// as the registry says (the first retry comes sooner). Returns the interval.
+int SendInstallRequest(OXSimLog& log, OXPlatformInfo& registry, long long autoRegister,
+                       int attempts, bool pendingWork, int interval, int& sentAttempts) {
+  if (attempts == 0 && pendingWork) {
+    // The reset is logged either way; the send below does not depend on it.
+    (void)registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
+    log.LogMessage(kInstallLabel, 2, "Reset regkey [UpdateFlags/bNeedUpdate]");
+  }
+  SendAsyncRequestToVL(autoRegister, false);
+  ++sentAttempts;
+  if (!IsClientRegistered(false)) {
+    const unsigned int requestId = ReadSessionNumber(registry, "nXMLRequestID");
+    const unsigned int responseInterval = ReadSessionNumber(registry, "nGetResponseInterval");
+    if (requestId != 0 && responseInterval != 0) interval = static_cast<int>(responseInterval);
+    if (sentAttempts == 1) interval = kFirstRetry;
+  }
+  return interval;
+}
+
 int InstallRequestTick(OxPeriodicTaskStatus* status) {
   static int nAttempts = 0;
   OXSimLog log(oxlog::kLogModule);
@@ -99,8 +164,6 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   registry.getNumber("Session", "nAutoRegister", &state);
   const long long autoRegister = static_cast<long long>(state);
   const int attempts = nAttempts;
-  bool send = true;
-  int interval = 0;
 
   log.LogMessageV(kInstallLabel, 0, "nAutoRegister = [%d]", static_cast<int>(autoRegister));
   if (autoRegister == AUTO_REGISTER_NONE) {
@@ -113,53 +176,14 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   const bool pendingWork =
       autoRegister == AUTO_REGISTER_PREIMAGE || autoRegister == AUTO_REGISTER_VERSION_UPDATE;
 
-  if (IsClientRegistered(false)) {
-    if (!pendingWork && attempts >= 1) {
-      if (frequency <= kUnderAnHour) {
-        send = false;
-        interval = kHour;
-        log.LogMessage(kInstallLabel, 0,
-                       "SIM request message has been sent. Updated retry interval to 1 hour");
-      } else if (attempts >= 2) {
-        interval = kDay;
-      }
-    } else if (attempts >= 3) {
-      interval = kHour;
-    }
-  } else {
-    log.LogMessage(kInstallLabel, 2, "Synchronous message will be sent");
-    const unsigned int requestId = ReadSessionNumber(registry, "nXMLRequestID");
-    if (requestId == 0 && autoRegister == AUTO_REGISTER_FAILED) {
-      if (attempts >= 1 && frequency <= kUnderAnHour) {
-        send = false;
-        interval = kHour;
-      } else if (attempts >= 2) {
-        interval = kDay;
-      }
-    } else {
-      interval = RetryInterval(attempts, frequency);
-    }
-    log.LogMessageV(kInstallLabel, 2,
-                    "Attempt [%d]: retry interval = [%d] and new value = [%d] minute(s)", attempts,
-                    frequency / 60, interval / 60);
+  TickPlan plan = IsClientRegistered(false)
+                      ? PlanForRegisteredClient(log, attempts, frequency, pendingWork)
+                      : PlanForUnregisteredClient(log, registry, attempts, frequency, autoRegister);
+  if (plan.send) {
+    plan.interval = SendInstallRequest(log, registry, autoRegister, attempts, pendingWork,
+                                       plan.interval, nAttempts);
   }
-
-  if (send) {
-    if (attempts == 0 && pendingWork) {
-      // The reset is logged either way; the send below does not depend on it.
-      (void)registry.setNumber("UpdateFlags", "bNeedUpdate", 0);
-      log.LogMessage(kInstallLabel, 2, "Reset regkey [UpdateFlags/bNeedUpdate]");
-    }
-    SendAsyncRequestToVL(autoRegister, false);
-    ++nAttempts;
-    if (!IsClientRegistered(false)) {
-      const unsigned int requestId = ReadSessionNumber(registry, "nXMLRequestID");
-      const unsigned int responseInterval = ReadSessionNumber(registry, "nGetResponseInterval");
-      if (requestId != 0 && responseInterval != 0) interval = static_cast<int>(responseInterval);
-      if (nAttempts == 1) interval = kFirstRetry;
-    }
-  }
-  if (interval != 0) status->setFrequency(interval);
+  if (plan.interval != 0) status->setFrequency(plan.interval);
   log.LogMessageV(kInstallLabel, 0, "Will check auto register message status in [%d] minutes",
                   status->getFrequency() / 60);
   return 0;

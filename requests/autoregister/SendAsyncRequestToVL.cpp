@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/OxCast.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/OXSimLog.h"
@@ -48,6 +50,10 @@ bool Quotable(const std::string& value) { return value.find('"') == std::string:
 struct DriverRun {
   OXSimLog log{oxlog::kLogModule};
   OXInstallClient installClient;
+  // The install client's own message, which the client never frees.
+  oxmsg::MessagePtr clientMessage{installClient.GetClientSetup()};
+  oxmsg::MessagePtr request;
+  oxmsg::MessagePtr answer;
   int result = -1;
   bool onVelmor = false;
   bool preImage = false;
@@ -55,18 +61,6 @@ struct DriverRun {
   bool namesGiven = false;
   int async = 0;
   std::string clientName, hostName, answerFile, preImagePath;
-  ClientSetup* request = nullptr;
-  ClientSetup* answer = nullptr;
-
-  // Every message of the run: the request, the answer and the install
-  // client's own message when the run did not take it.
-  void FreeMessages() {
-    FreeMessageObject(request);
-    FreeMessageObject(answer);
-    FreeMessageObject(installClient.GetClientSetup());
-    request = answer = installClient.GetClientSetup() = nullptr;
-  }
-  ~DriverRun() { FreeMessages(); }
 };
 
 void SendVersionUpdate(DriverRun& run, bool registered) {
@@ -83,12 +77,13 @@ void RegisterOnVelmor(DriverRun& run) {
     return;
   }
   // The request is taken from the install client, which no longer owns it.
-  run.request = run.installClient.GetClientSetup();
+  run.request = std::move(run.clientMessage);
   run.installClient.GetClientSetup() = nullptr;
-  InvokeProcessClientSetupRequestOnServer(run.request, &run.answer);
+  InvokeProcessClientSetupRequestOnServer(run.request.get(), oxmsg::Out(run.answer));
   unsigned long code = 0;
   std::string text;
-  const int found = run.answer != nullptr ? XmlUtils::GetResponseInfo(run.answer, code, text) : -1;
+  const int found =
+      run.answer != nullptr ? XmlUtils::GetResponseInfo(run.answer.get(), code, text) : -1;
   if (found != 0 || code != 0) {
     run.log.LogMessageV(kLabel, -1, "Failed to process XML request for VL : %s", text.c_str());
     return;
@@ -131,9 +126,9 @@ void RegisterOnClient(DriverRun& run) {
   // An asynchronous answer comes later, pushed by the Velmor.
   if (run.async > 0) return;
 
-  run.answer = new ClientSetup();
+  run.answer.reset(new ClientSetup());
   std::string error;
-  run.result = PopulateClientSetupFromXmlFile(run.answer, run.answerFile, error);
+  run.result = PopulateClientSetupFromXmlFile(run.answer.get(), run.answerFile, error);
   if (run.result != 0) {
     run.log.LogMessageV(kLabel, -1, "Failed to get data from [%s]: %s", run.answerFile.c_str(),
                         error.c_str());
@@ -141,7 +136,7 @@ void RegisterOnClient(DriverRun& run) {
     run.log.LogMessageV(kLabel, 0, "Successfully got data from [%s]", run.answerFile.c_str());
   }
   const bool applied = run.installClient.ProcessClientInstallResponse(
-      run.result == 0 ? run.answer : nullptr, false, run.namesGiven, run.restart);
+      run.result == 0 ? run.answer.get() : nullptr, false, run.namesGiven, run.restart);
   run.result = applied ? 0 : -1;
 }
 
@@ -160,7 +155,6 @@ void Finish(DriverRun& run) {
                                        : "Successfully processed SIM request");
     }
   }
-  run.FreeMessages();
   if (!run.answerFile.empty() && FileExists(run.answerFile) &&
       ::unlink(run.answerFile.c_str()) != 0) {
     run.log.LogMessageV(kLabel, 2, "Failed to delete temporary output file [%s]: %d",

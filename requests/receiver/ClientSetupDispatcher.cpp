@@ -5,7 +5,7 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/log/OXSimLog.h"
 #include "requests/receiver/MessageReceiver.h"
@@ -21,31 +21,6 @@ constexpr char kLabel[] = "ProcessClientSetupRequestOnClient";
 // What the guarded work returns when an exception escaped it.
 constexpr int kEscaped = INT_MIN;
 
-// The messages a dispatch makes belong to it until one of them is handed to
-// the caller as the reply; the others are freed, whichever way the dispatch
-// ends (the install client itself never frees its message).
-class DispatchMessages {
- public:
-  explicit DispatchMessages(oxdispatch::OperationCall& call) : call_(call) {}
-  ~DispatchMessages() {
-    ClientSetup* own = call_.client.GetClientSetup();
-    if (own != handedOut_) FreeMessageObject(own);
-    if (call_.reply != handedOut_ && call_.reply != own) FreeMessageObject(call_.reply);
-  }
-  DispatchMessages(const DispatchMessages&) = delete;
-  DispatchMessages& operator=(const DispatchMessages&) = delete;
-
-  // The reply of the call: the handler's own, else the install client's.
-  ClientSetup* HandOut() {
-    handedOut_ = call_.reply != nullptr ? call_.reply : call_.client.GetClientSetup();
-    return handedOut_;
-  }
-
- private:
-  oxdispatch::OperationCall& call_;
-  ClientSetup* handedOut_ = nullptr;
-};
-
 int Dispatch(ClientSetup* request, ClientSetup** response, bool* restart) {
   OXSimLog log(oxlog::kLogModule);
   if (response == nullptr) {
@@ -54,9 +29,13 @@ int Dispatch(ClientSetup* request, ClientSetup** response, bool* restart) {
     return kDispatchFailed;
   }
   bool unusedRestart = false;
+  // The messages a dispatch makes belong to it until one of them is handed
+  // to the caller as the reply; the others are freed, whichever way the
+  // dispatch ends (the install client itself never frees its message).
   OXInstallClient client;
-  oxdispatch::OperationCall call{client, request, restart != nullptr ? *restart : unusedRestart};
-  DispatchMessages messages(call);
+  oxmsg::MessagePtr clientMessage(client.GetClientSetup());
+  oxdispatch::OperationCall call{client, request, restart != nullptr ? *restart : unusedRestart,
+                                 nullptr};
 
   log.LogMessage(kLabel, 2, "Starting to process client setup request on client");
   if (log.LogXML(kLabel, request, 0, OXSimLog::kCheckXml | OXSimLog::kWriteXml) != 0) {
@@ -78,7 +57,8 @@ int Dispatch(ClientSetup* request, ClientSetup** response, bool* restart) {
   } else {
     succeeded = entry.handler(call);
   }
-  *response = messages.HandOut();
+  // The reply of the call: the handler's own, else the install client's.
+  *response = call.reply != nullptr ? call.reply.release() : clientMessage.release();
   if (!succeeded) {
     log.LogMessageV(kLabel, -1, entry.failedFormat, operationType);
     return kDispatchFailed;

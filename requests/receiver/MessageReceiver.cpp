@@ -7,7 +7,7 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/session/OXInstallConnectionInfo.h"
 #include "platform/session/OXInstallNetwork.h"
@@ -41,11 +41,7 @@ oxreceiver::RequestDispatcher Dispatcher() {
 // whichever way.
 struct Pass {
   explicit Pass(OXInstallNetwork& session) : session(session) {}
-  ~Pass() {
-    FreeMessageObject(message);
-    FreeMessageObject(reply);
-    session.FreeMessage(static_cast<int>(type), buffer);
-  }
+  ~Pass() { session.FreeMessage(static_cast<int>(type), buffer); }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
@@ -56,10 +52,10 @@ struct Pass {
   }
 
   OXInstallNetwork& session;
-  ClientSetup* message = nullptr;
+  oxmsg::MessagePtr message;
   oxsDatabuf_v2* buffer = nullptr;
   unsigned long type = 0;
-  ClientSetup* reply = nullptr;
+  oxmsg::MessagePtr reply;
   bool sendReply = true;
 };
 
@@ -79,7 +75,9 @@ void RestartServicesIfAsked(OXSimLog& log, bool& restart) {
 bool ServeNextMessage(OXInstallNetwork& session, COxNetwork* connection, OXSimLog& log,
                       bool& restart) {
   Pass pass(session);
-  if (session.ReceiveMessageAndWait(pass.message, pass.buffer, pass.type) != 0) return false;
+  const int received =
+      session.ReceiveMessageAndWait<ClientSetup>(oxmsg::Out(pass.message), pass.buffer, pass.type);
+  if (received != 0) return false;
   log.LogMessageV(kLabel, 2, "Message type %lu, received", pass.type);
   switch (pass.type) {
     case MSG_SEND_FILE_FROM_CLIENT:
@@ -89,7 +87,7 @@ bool ServeNextMessage(OXInstallNetwork& session, COxNetwork* connection, OXSimLo
       ReceiveFileFromClient(connection, pass.Transfer());
       return false;
     case MSG_CLIENT_SETUP:
-      Dispatcher()(pass.message, &pass.reply, &restart);
+      Dispatcher()(pass.message.get(), oxmsg::Out(pass.reply), &restart);
       break;
     case MSG_DISCONNECT: {
       pass.sendReply = false;
@@ -105,8 +103,8 @@ bool ServeNextMessage(OXInstallNetwork& session, COxNetwork* connection, OXSimLo
   }
   log.LogMessage(kLabel, 2, "Request processed, sending the response back to the client.");
   if (pass.reply != nullptr && pass.sendReply) {
-    log.LogXML(kLabel, pass.reply, 2, OXSimLog::kCheckXml | OXSimLog::kWriteXml);
-    session.SendMessage(pass.reply, nullptr, 0);
+    log.LogXML(kLabel, pass.reply.get(), 2, OXSimLog::kCheckXml | OXSimLog::kWriteXml);
+    session.SendMessage(*pass.reply, nullptr, 0);
   }
   return true;
 }

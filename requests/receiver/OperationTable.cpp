@@ -37,14 +37,14 @@ constexpr OperationEntry ConfigureCluster(OperationHandler handler) {
 bool ConfigureClusterGroupOperation(Call& call) {
   COXInstallClientConfigureClusterGroup configurator(call.request);
   const bool configured = configurator.ConfigureClusterGroup(false);
-  call.reply = configurator.GetResponseMessage();
+  call.reply.reset(configurator.GetResponseMessage());
   return configured;
 }
 
 bool DeconfigureClusterGroupOperation(Call& call) {
   COXInstallClientConfigureClusterGroup configurator(call.request);
   const bool removed = configurator.DeConfigureClusterGroup();
-  call.reply = configurator.GetResponseMessage();
+  call.reply.reset(configurator.GetResponseMessage());
   return removed;
 }
 

@@ -6,8 +6,8 @@
 // message and result -1. So is every value outside 0..39.
 #pragma once
 
+#include "message/MessagePtr.h"
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 #include "registration/client/OXInstallClient.h"
 
 namespace oxdispatch {
@@ -25,8 +25,9 @@ struct OperationCall {
   // restarted once the reply has been sent.
   bool& restart;
   // A handler whose reply is not the install client's message puts it here
-  // and hands it over: the dispatcher gives it to the caller, or frees it.
-  OXInstallManager::ClientSetup* reply = nullptr;
+  // (never the install client's own message): the dispatcher gives it to
+  // the caller, or frees it.
+  oxmsg::MessagePtr reply;
 };
 
 // True when the operation succeeded.
@@ -47,6 +48,6 @@ OperationEntry FindOperation(long long operationType);
 // Tests only: serves operationType (0..39) with `handler` instead of its
 // table entry; null goes back to the table. Returns the override it
 // replaced (null when there was none). Thread-safe.
-OX_API OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
+OperationHandler OverrideOperationForTesting(int operationType, OperationHandler handler);
 
 }  // namespace oxdispatch

@@ -1,10 +1,10 @@
 // Tests only: replaces the dispatcher that the receiver hands each install
 // request to, so a test can present the receiver with what the session never
-// delivers (a request that cannot be rendered). Not for production callers.
+// delivers (a request that cannot be rendered). Not for production callers;
+// not exported, so tests reach it by linking the layers' object code.
 #pragma once
 
 #include "message/messages/OXInstallManagerMessages.h"
-#include "platform/sys/OxExport.h"
 
 namespace oxreceiver {
 
@@ -13,6 +13,6 @@ using RequestDispatcher = int (*)(OXInstallManager::ClientSetup* request,
 
 // Null goes back to ProcessClientSetupRequestOnClient. Returns the dispatcher
 // it replaced. Thread-safe.
-OX_API RequestDispatcher OverrideRequestDispatcherForTesting(RequestDispatcher dispatcher);
+RequestDispatcher OverrideRequestDispatcherForTesting(RequestDispatcher dispatcher);
 
 }  // namespace oxreceiver

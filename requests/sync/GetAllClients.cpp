@@ -78,8 +78,7 @@ int ListClients(std::list<std::string>* list, unsigned int family, const char* i
   log.LogMessageV(kLabel, 0, "Received a request to get client list: type = %d",
                   static_cast<int>(family));
   OXInstallClient installClient;
-  ClientSetup* request = installClient.GetClientSetup();
-  oxsync::RequestOwner owner{request};
+  const oxmsg::MessagePtr request(installClient.GetClientSetup());
   if (!installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false)) {
     log.LogMessage(kLabel, -1, "Failed to retrieve client configuration");
     return -1;
@@ -87,13 +86,12 @@ int ListClients(std::list<std::string>* list, unsigned int family, const char* i
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_GET_CLIENT_LIST);
   oxsync::SetRequestFocus(*request);
   log.LogMessage(kLabel, 0, "Sending request to get client list to VL");
-  ClientSetup* answer = nullptr;
-  const int result = ProcessClientSetupRequest(request, &answer);
-  if (!oxsync::IsGoodAnswer(result, answer, false)) {
+  oxmsg::MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
+  if (!oxsync::IsGoodAnswer(result, answer.get(), false)) {
     log.LogMessage(kLabel, 0, "Failed to get client list on VL. Error code is missing");
   }
-  AppendNames(answer, family, *list);
-  FreeMessageObject(answer);
+  AppendNames(answer.get(), family, *list);
   log.LogMessageV(kLabel, 0, "Processed request to get [%d] clients",
                   static_cast<int>(list->size()));
   return 0;

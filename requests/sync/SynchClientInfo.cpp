@@ -88,6 +88,91 @@ void AddOtherClients(ClientSetup& request, const std::vector<std::string>& clien
   }
 }
 
+// The glibc version a Linux client reports, and whether the registry's
+// record of it is missing or differs (which forces a synchronisation).
+struct GlibcCheck {
+  std::string version;
+  bool changed = false;
+};
+
+GlibcCheck CheckGlibc(OXSimLog& log, OXPlatformInfo& registry, App::OperatingSystem* os) {
+  GlibcCheck check;
+  const std::string osName = os != nullptr ? TextOf(*os, App::OperatingSystem::SubType) : "";
+  if (::strcasecmp(osName.c_str(), "Linux") != 0) return check;
+  check.version = os != nullptr ? TextOf(*os, App::OperatingSystem::Version) : "";
+  std::string storedGlibc;
+  const bool found = registry.getString("Base", "sOS_VER_DETAIL", &storedGlibc) != 0;
+  if (!found || storedGlibc.empty() ||
+      ::strcasecmp(storedGlibc.c_str(), check.version.c_str()) != 0) {
+    log.LogMessageV(kLabel, 0,
+                    "Found mismatched or missing glibc version [%s] in registry. Need to update "
+                    "VL with [%s]",
+                    storedGlibc.c_str(), check.version.c_str());
+    check.changed = true;
+  }
+  return check;
+}
+
+// The virtual-machine flag of a client's machine record.
+int VirtualMachineFlag(OXPlatformInfo& registry, const std::string& client) {
+  int virtualMachine = 0;
+  registry.getRegInt(("~Machines/" + client).c_str(), "bVIRTUALMACHINE", &virtualMachine);
+  return virtualMachine;
+}
+
+// False when nothing asks for a synchronisation: no overwrite, no forcing
+// change, and the OS version the registry records is the one reported.
+bool SynchronisationNeeded(OXSimLog& log, OXPlatformInfo& registry, const std::string& osVersion,
+                           bool overwrite, bool force) {
+  std::string storedOs;
+  if (registry.getString("Base", "sOS_VER", &storedOs) != 0 && !storedOs.empty()) {
+    log.LogMessageV(kLabel, 0, "Retrieved my current OS version from Pembro registry as %s",
+                    storedOs.c_str());
+  }
+  if (!overwrite && !force) {
+    if (STRICMP(osVersion, storedOs) == 0) {
+      log.LogMessage(kLabel, 0, "No need to send local client information to VL");
+      return false;
+    }
+    force = true;
+  }
+  if (force) {
+    log.LogMessageV(kLabel, 0, "OS information in registry is %s, dynamic lookup returned %s",
+                    storedOs.c_str(), osVersion.c_str());
+  }
+  return true;
+}
+
+// The synchronisation request: focus, binary set, the instance's other
+// clients when there are any, the operation and, on overwrite, its flag.
+void FillSyncRequest(OXSimLog& log, OXPlatformInfo& registry, ClientSetup& request,
+                     const std::vector<std::string>& clients, bool withOtherClients,
+                     bool overwrite) {
+  oxsync::SetRequestFocus(request);
+  ClientsComposition& own =
+      oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, false)->front();
+  const std::string ownName = OwnClientName(own);
+  auto& info = oxmsg::Object<App::ClientInfo>(own, ClientsComposition::clientInfo, true);
+  auto& props = oxmsg::Object<App::ClientProps>(info, App::ClientInfo::clientProps, true);
+  oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
+
+  if (withOtherClients) AddOtherClients(request, clients, ownName, overwrite, registry, log);
+  oxmsg::SetInt(request, ClientSetup::operationType, OXInstallManager::SIM_OP_SYNC_CLIENT_INFO);
+  oxmsg::SetInt(request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_CLIENT_SYNC);
+
+  if (!IsClientRegistered(true)) {
+    log.LogMessage(kLabel, -1,
+                   "Continue to send OS syncup request even when client registration is not "
+                   "completed yet.");
+  }
+  if (overwrite) {
+    log.LogMessage(kLabel, 0, "Overwriting client information.");
+    oxmsg::SetInt(
+        oxmsg::List<ClientsComposition>(request, ClientSetup::clientComposition, false)->front(),
+        ClientsComposition::overwriteClientInfo, 1);
+  }
+}
+
 int Synchronise(bool overwrite) {
   OXSimLog log(oxlog::kLogModule);
   log.LogMessageV(kLabel, 0,
@@ -100,8 +185,7 @@ int Synchronise(bool overwrite) {
 
   OXInstallClient installClient;
   // The request is the install client's message, which this call owns.
-  ClientSetup* request = installClient.GetClientSetup();
-  oxsync::RequestOwner owner{request};
+  const oxmsg::MessagePtr request(installClient.GetClientSetup());
   const bool described = onVelmor
                              ? installClient.RetrieveClientConfigWithSPInfo(false)
                              : installClient.RetrieveClientConfigFromLocalRegistry(nullptr, false);
@@ -113,85 +197,27 @@ int Synchronise(bool overwrite) {
   }
   SyncRebootConditionWithVLDB(static_cast<long long>(installClient.getClientId()));
 
-  ClientsComposition& own = compositions->front();
-  const std::string osVersion = ReportedOsVersion(own);
-  App::OperatingSystem* os = OsOf(own);
-  const std::string osName = os != nullptr ? TextOf(*os, App::OperatingSystem::SubType) : "";
-
-  bool force = false;
-  bool keepGlibc = false;
-  std::string glibc;
-  if (::strcasecmp(osName.c_str(), "Linux") == 0) {
-    glibc = os != nullptr ? TextOf(*os, App::OperatingSystem::Version) : "";
-    std::string storedGlibc;
-    const bool found = registry.getString("Base", "sOS_VER_DETAIL", &storedGlibc) != 0;
-    if (!found || storedGlibc.empty() || ::strcasecmp(storedGlibc.c_str(), glibc.c_str()) != 0) {
-      log.LogMessageV(kLabel, 0,
-                      "Found mismatched or missing glibc version [%s] in registry. Need to update "
-                      "VL with [%s]",
-                      storedGlibc.c_str(), glibc.c_str());
-      force = true;
-      keepGlibc = true;
-    }
-  }
-  const std::string ownName = OwnClientName(own);
-
+  const std::string osVersion = ReportedOsVersion(compositions->front());
+  const GlibcCheck glibc = CheckGlibc(log, registry, OsOf(compositions->front()));
   const std::vector<std::string> clients = registry.getClientList();
-  int virtualMachine = 0;
-  if (clients.size() == 1 && onVelmor) {
-    registry.getRegInt(("~Machines/" + clients.front()).c_str(), "bVIRTUALMACHINE",
-                       &virtualMachine);
-  }
-  std::string storedOs;
-  if (registry.getString("Base", "sOS_VER", &storedOs) != 0 && !storedOs.empty()) {
-    log.LogMessageV(kLabel, 0, "Retrieved my current OS version from Pembro registry as %s",
-                    storedOs.c_str());
-  }
-  if (!overwrite && !force) {
-    if (STRICMP(osVersion, storedOs) == 0) {
-      log.LogMessage(kLabel, 0, "No need to send local client information to VL");
-      return 0;
-    }
-    force = true;
-  }
-  if (force) {
-    log.LogMessageV(kLabel, 0, "OS information in registry is %s, dynamic lookup returned %s",
-                    storedOs.c_str(), osVersion.c_str());
-  }
+  const int virtualMachine =
+      clients.size() == 1 && onVelmor ? VirtualMachineFlag(registry, clients.front()) : 0;
+  if (!SynchronisationNeeded(log, registry, osVersion, overwrite, glibc.changed)) return 0;
+  FillSyncRequest(log, registry, *request, clients, clients.size() >= 2 || virtualMachine != 0,
+                  overwrite);
 
-  oxsync::SetRequestFocus(*request);
-  auto& info = oxmsg::Object<App::ClientInfo>(own, ClientsComposition::clientInfo, true);
-  auto& props = oxmsg::Object<App::ClientProps>(info, App::ClientInfo::clientProps, true);
-  oxmsg::SetInt(props, App::ClientProps::BinarySetID, registry.getBinarySetId());
-
-  if (clients.size() >= 2 || virtualMachine != 0) {
-    AddOtherClients(*request, clients, ownName, overwrite, registry, log);
-  }
-  oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_SYNC_CLIENT_INFO);
-  oxmsg::SetInt(*request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_CLIENT_SYNC);
-
-  if (!IsClientRegistered(true)) {
-    log.LogMessage(kLabel, -1,
-                   "Continue to send OS syncup request even when client registration is not "
-                   "completed yet.");
-  }
-  if (overwrite) {
-    log.LogMessage(kLabel, 0, "Overwriting client information.");
-    compositions = oxmsg::List<ClientsComposition>(*request, ClientSetup::clientComposition, false);
-    oxmsg::SetInt(compositions->front(), ClientsComposition::overwriteClientInfo, 1);
-  }
   log.LogMessage(kLabel, 0, "Sending back the merged client information to VL");
-  ClientSetup* answer = nullptr;
-  const int result = ProcessClientSetupRequest(request, &answer);
-  const bool good = oxsync::IsGoodAnswer(result, answer, true);
-  FreeMessageObject(answer);
-  if (!good) {
+  oxmsg::MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
+  if (!oxsync::IsGoodAnswer(result, answer.get(), true)) {
     log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
     return -1;
   }
   // An unstored report is only sent again by the next call.
   (void)registry.setString("Base", "sOS_VER", osVersion.c_str(), osVersion.size());
-  if (keepGlibc) (void)registry.setString("Base", "sOS_VER_DETAIL", glibc.c_str(), glibc.size());
+  if (glibc.changed) {
+    (void)registry.setString("Base", "sOS_VER_DETAIL", glibc.version.c_str(), glibc.version.size());
+  }
   log.LogMessage(kLabel, 0, "Processed request to synchronize local client information");
   return 0;
 }

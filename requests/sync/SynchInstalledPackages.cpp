@@ -113,8 +113,7 @@ int Synchronise() {
   WaitForPendingRegistration(registry, log);
 
   OXInstallClient installClient;
-  ClientSetup* request = installClient.GetClientSetup();
-  oxsync::RequestOwner owner{request};
+  const oxmsg::MessagePtr request(installClient.GetClientSetup());
   if (!installClient.RetrievePhysicalClientAndPackagesFromLocalRegistry(false, true)) {
     log.LogMessage(kLabel, -1, "Failed to get client and package information from registry");
     return -1;
@@ -122,10 +121,9 @@ int Synchronise() {
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_SYNC_PACKAGES);
   oxsync::SetRequestFocus(*request);
   log.LogMessage(kLabel, 0, "Sending client/package information to VL");
-  ClientSetup* answer = nullptr;
-  const int result = ProcessClientSetupRequest(request, &answer);
-  const bool good = oxsync::IsGoodAnswer(result, answer, false);
-  FreeMessageObject(answer);
+  oxmsg::MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
+  const bool good = oxsync::IsGoodAnswer(result, answer.get(), false);
   if (!good) {
     log.LogMessage(kLabel, 0, "Failed to update client information in VL. Error code is missing");
   } else if (!onVelmor) {

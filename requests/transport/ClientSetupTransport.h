@@ -41,8 +41,8 @@ constexpr unsigned long kInstallRequestKey = OXInstallManager::ClientSetup::kCla
 // *answer is null, else the object the session left (its SimError is
 // overwritten). sessionError is GetLastOXSessionError of the failed exchange;
 // locale is the request's LocaleID.
-OX_API void SetTransportFailureAnswer(OXInstallManager::ClientSetup** answer,
-                                      long long sessionError, int locale);
+void SetTransportFailureAnswer(OXInstallManager::ClientSetup** answer, long long sessionError,
+                               int locale);
 
 // The same for a query's answer: a new empty SimLicenseResponse when *answer
 // is null, else the object the session left; its simError always carries

@@ -118,6 +118,40 @@ void ExchangeWithVelmor(ClientSetup& request, OXInstallNetwork& session, ClientS
                                          oxreply::RequestLocale(&request));
 }
 
+// The request goes over the network when it says so (RemoteClient), else
+// when this process is not on the Velmor for a request of its source.
+bool NetworkRoute(ClientSetup& request, bool hasRequestType, int requestType, OXSimLog& log) {
+  bool remoteClient = false;
+  if (XmlUtils::GetRemoteClient(&request, remoteClient) == 0 && remoteClient) {
+    log.LogMessage(kLabel, 0, "OXSession override flag found");
+    return true;
+  }
+  bool localSource = hasRequestType && requestType == OXInstallManager::REQUEST_SOURCE_LOCAL;
+  return IsRemoteClient(localSource);
+}
+
+// Serves the request in this process on the Velmor, else exchanges it with
+// the Velmor. 0, or kMalformedRequest for a network request of no source.
+int TakeRoute(ClientSetup& request, OXInstallNetwork& session, ClientSetup** answer,
+              OXSimLog& log) {
+  int requestType = 0;
+  const bool hasRequestType = ReadLow32(request, ClientSetup::requestType, requestType);
+  if (!NetworkRoute(request, hasRequestType, requestType, log)) {
+    oxmsg::SetInt(request, ClientSetup::RemoteClient, 0);
+    log.LogMessage(kLabel, 2, "We are running on VL, bypass OXSession");
+    InvokeProcessClientSetupRequestOnServer(&request, answer);
+    return 0;
+  }
+  oxmsg::SetInt(request, ClientSetup::RemoteClient, 1);
+  if (!hasRequestType) {
+    log.LogMessage(kLabel, -1, "Information about RequestFromInstaller is missing from XML input");
+    return oxtransport::kMalformedRequest;
+  }
+  ExchangeWithVelmor(request, session, answer, log);
+  RunStubRecallerStep(request, log);
+  return 0;
+}
+
 int SendRequest(ClientSetup* request, ClientSetup** answer) {
   OXSimLog log(oxlog::kLogModule);
   OXInstallConnectionInfo info;
@@ -153,33 +187,8 @@ int SendRequest(ClientSetup* request, ClientSetup** answer) {
   OXInstallManager::SIMError uploadError;
   if (!PerformPreInstallActivity(request, &session, uploadError)) return oxtransport::kUploadFailed;
 
-  bool networkRoute = false;
-  bool remoteClient = false;
-  int requestType = 0;
-  const bool hasRequestType = ReadLow32(*request, ClientSetup::requestType, requestType);
-  if (XmlUtils::GetRemoteClient(request, remoteClient) == 0 && remoteClient) {
-    log.LogMessage(kLabel, 0, "OXSession override flag found");
-    networkRoute = true;
-  } else {
-    bool localSource = hasRequestType && requestType == OXInstallManager::REQUEST_SOURCE_LOCAL;
-    networkRoute = IsRemoteClient(localSource);
-  }
-
-  if (!networkRoute) {
-    oxmsg::SetInt(*request, ClientSetup::RemoteClient, 0);
-    log.LogMessage(kLabel, 2, "We are running on VL, bypass OXSession");
-    InvokeProcessClientSetupRequestOnServer(request, answer);
-  } else {
-    oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
-    if (!hasRequestType) {
-      log.LogMessage(kLabel, -1,
-                     "Information about RequestFromInstaller is missing from XML input");
-      return oxtransport::kMalformedRequest;
-    }
-    ExchangeWithVelmor(*request, session, answer, log);
-    RunStubRecallerStep(*request, log);
-  }
-
+  const int routed = TakeRoute(*request, session, answer, log);
+  if (routed != 0) return routed;
   if (*answer != nullptr) log.LogXML(kLabel, *answer, 0, OXSimLog::kWriteXml);
   return 0;
 }

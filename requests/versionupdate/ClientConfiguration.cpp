@@ -5,6 +5,7 @@
 
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
+#include "message/MessagePtr.h"
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -13,11 +14,11 @@
 #include "requests/versionupdate/ConfigurationRequest.h"
 #include "requests/versionupdate/VersionUpdate.h"
 
-using oxconfigrequest::MessagePtr;
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 using OXInstallManager::Components;
 using OXInstallManager::PackageInformation;
+using oxmsg::MessagePtr;
 
 namespace {
 
@@ -48,6 +49,20 @@ bool BuildConfigXml(std::string& xml) {
   }
   log.LogMessageV(kXmlLabel, 2, "Built the client config XML (%zu bytes)", xml.size());
   return true;
+}
+
+// The package, installed but not yet configured, that the Velmor is to
+// configure on the client.
+void AddPackageToConfigure(ClientsComposition& composition, int packageId) {
+  PackageInformation package;
+  package.setXmlWriteFlag(true);
+  oxmsg::SetInt(package, PackageInformation::packageIdentifier, packageId);
+  oxmsg::SetInt(package, PackageInformation::consumeLicense, 0);
+  oxmsg::SetInt(package, PackageInformation::packageInstalled, 0);
+  oxmsg::SetInt(package, PackageInformation::installedState, kInstalledStateToConfigure);
+  auto& components = oxmsg::Object<Components>(composition, ClientsComposition::components, true);
+  oxmsg::List<PackageInformation>(components, Components::packageInfo, true)
+      ->push_back(std::move(package));
 }
 
 bool ConfigureAgent(const char* clientName, int packageId) {
@@ -86,22 +101,12 @@ bool ConfigureAgent(const char* clientName, int packageId) {
   oxmsg::SetInt(*request, ClientSetup::operationType, OXInstallManager::SIM_OP_CLIENT_CONFIG);
   oxmsg::SetInt(*request, ClientSetup::RemoteClient, 1);
 
-  PackageInformation package;
-  package.setXmlWriteFlag(true);
-  oxmsg::SetInt(package, PackageInformation::packageIdentifier, packageId);
-  oxmsg::SetInt(package, PackageInformation::consumeLicense, 0);
-  oxmsg::SetInt(package, PackageInformation::packageInstalled, 0);
-  oxmsg::SetInt(package, PackageInformation::installedState, kInstalledStateToConfigure);
-  auto& components =
-      oxmsg::Object<Components>(compositions->front(), ClientsComposition::components, true);
-  oxmsg::List<PackageInformation>(components, Components::packageInfo, true)
-      ->push_back(std::move(package));
+  AddPackageToConfigure(compositions->front(), packageId);
 
   log.LogMessageV(kAgentLabel, 0,
                   "Sending auto discovered agent config request [package ID: %d] to VL", packageId);
-  ClientSetup* rawAnswer = nullptr;
-  const int result = ProcessClientSetupRequest(request.get(), &rawAnswer);
-  MessagePtr answer(rawAnswer);
+  MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
   if (oxconfigrequest::GoodAnswer(result, answer.get())) {
     log.LogMessageV(kAgentLabel, 0,
                     "Processed request to config auto discovered agent [package ID: %d]",

@@ -1,21 +1,12 @@
-// What the configuration requests of this folder share: owning the install
-// client's message, the process's instance in a request, and the test of a
-// good answer.
+// What the configuration requests of this folder share: the process's
+// instance in a request, and the test of a good answer.
 #pragma once
 
-#include <memory>
-
-#include "message/MessageFiles.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/registry/OXPI_Focus.h"
 
 namespace oxconfigrequest {
-
-struct MessageDeleter {
-  void operator()(OXInstallManager::ClientSetup* message) const { FreeMessageObject(message); }
-};
-using MessagePtr = std::unique_ptr<OXInstallManager::ClientSetup, MessageDeleter>;
 
 // Sets the request's Focus to the process's instance when there is one.
 inline void SetFocusOfProcess(OXInstallManager::ClientSetup& request) {

@@ -6,6 +6,7 @@
 #include "message/CatalogueCodes.h"
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
+#include "message/MessagePtr.h"
 #include "message/messages/MessageValueSets.h"
 #include "platform/log/OXSimLog.h"
 #include "platform/log/RegistryWriteLog.h"
@@ -15,10 +16,10 @@
 #include "requests/transport/ClientSetupTransport.h"
 #include "requests/versionupdate/ConfigurationRequest.h"
 
-using oxconfigrequest::MessagePtr;
 using OXInstallManager::ClientsComposition;
 using OXInstallManager::ClientSetup;
 using OXInstallManager::SIMError;
+using oxmsg::MessagePtr;
 
 namespace {
 
@@ -98,9 +99,8 @@ bool SendUpdate(bool async, const char* instance) {
   oxmsg::SetInt(*request, ClientSetup::requestFlags, flags);
 
   log.LogMessage(kSendLabel, 0, "Sending client update request to VL");
-  ClientSetup* rawAnswer = nullptr;
-  const int result = ProcessClientSetupRequest(request.get(), &rawAnswer);
-  MessagePtr answer(rawAnswer);
+  MessagePtr answer;
+  const int result = ProcessClientSetupRequest(request.get(), oxmsg::Out(answer));
 
   if (oxconfigrequest::GoodAnswer(result, answer.get())) {
     accepted = true;

@@ -8,6 +8,7 @@
 #include "message/EntryGuard.h"
 #include "message/LogModule.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/messages/MessageValueSets.h"
@@ -19,6 +20,7 @@
 #include "platform/log/OxSecretMask.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/state/RegistrationState.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 
 using OXInstallManager::ClientSetup;
 using OXInstallManager::VLClientInfo;
@@ -42,10 +44,6 @@ const char kXmlContent[] = "application/xml; charset=utf-8";
 
 const int kInvalidXml = -10;
 const int kHttpClientFailed = -1000;
-
-struct MessageDeleter {
-  void operator()(ClientSetup* message) const { FreeMessageObject(message); }
-};
 
 bool WebRouteSwitchedOff() {
   int state = nDisableWebConsoleURLConnect.load();
@@ -78,7 +76,7 @@ bool DecideRoute(std::string* urlOut, ClientSetup* request, const std::string& x
     return false;
   }
 
-  std::unique_ptr<ClientSetup, MessageDeleter> loaded;
+  oxmsg::MessagePtr loaded;
   if (request == nullptr) {
     if (xmlFile.empty()) {
       log.LogMessage(kConnectLabel, -1, "Use OxSession with no XML request provided");

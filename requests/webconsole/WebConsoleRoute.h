@@ -35,12 +35,6 @@ namespace oxwebconsole {
 constexpr char kRegisterPath[] = "/webconsole/api/RegisterClient";
 
 // The posting URL of a connection URL.
-OX_API std::string RegisterClientUrl(const std::string& connectionUrl);
-
-namespace testing {
-// Forgets the once-per-process reading of the switch, so that the next
-// ConnectUsingWebService reads the registry again.
-OX_API void ForgetWebRouteSwitch();
-}  // namespace testing
+std::string RegisterClientUrl(const std::string& connectionUrl);
 
 }  // namespace oxwebconsole

@@ -15,6 +15,7 @@
 
 #include "cluster/COXInstallClientConfigureClusterGroup.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
@@ -22,10 +23,7 @@
 
 namespace oxtest {
 
-struct MessageDeleter {
-  void operator()(OXInstallManager::ClientSetup* message) const { FreeMessageObject(message); }
-};
-using MessagePtr = std::unique_ptr<OXInstallManager::ClientSetup, MessageDeleter>;
+using oxmsg::MessagePtr;
 
 // What a test request holds; every part can be left out.
 struct ClusterRequest {

@@ -1,9 +1,6 @@
-// The firewall configuration updater, the file finder and the tunnel probe,
-// on a temporary instance with a fake firewall daemon and a scripted
-// connector.
-#include <fcntl.h>
+// The firewall configuration updater and the file finder, on a temporary
+// instance with a fake firewall daemon.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +10,8 @@
 #include <vector>
 
 #include "installer_files/FirewallConfigFiles.h"
-#include "installer_files/WebConsoleRouteHook.h"
-#include "platform/firewall/OxFwTunnel.h"
 #include "platform/sys/DurableFile.h"
-#include "platform/sys/OxClock.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/installer_files/FakeFirewallDaemon.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"
@@ -29,14 +24,8 @@ class FirewallFilesTest : public ::testing::Test {
   void SetUp() override {
     instance = std::make_unique<TestInstance>();
     home = instance->home;
-    savedRoute = oxfwfiles::GetWebConsoleRouteQuery();
-    oxclock::ResetSleepStatistics();
   }
-  void TearDown() override {
-    oxfw::testing::SetConnector(nullptr);
-    oxfwfiles::SetWebConsoleRouteQuery(savedRoute);
-    instance.reset();
-  }
+  void TearDown() override { instance.reset(); }
 
   bool Exists(const std::string& name) const {
     struct stat info;
@@ -48,16 +37,9 @@ class FirewallFilesTest : public ::testing::Test {
   bool Logged(const std::string& text) const {
     return instance->InstallLog().find(text) != std::string::npos;
   }
-  size_t TimesLogged(const std::string& text) const {
-    const std::string log = instance->InstallLog();
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-    return count;
-  }
 
   std::unique_ptr<TestInstance> instance;
   std::string home;
-  oxfwfiles::WebConsoleRouteQuery savedRoute = nullptr;
 };
 
 // ---- The updater.
@@ -245,143 +227,6 @@ TEST_F(FirewallFilesTest, AFailedDeletionIsLoggedAndStillTrue) {
   EXPECT_TRUE(
       Logged("] -1 Failed to delete file [" + home + "/FwConfig.txt]: " + std::to_string(EISDIR)));
   EXPECT_TRUE(Exists("FwConfig.txt"));
-}
-
-// ---- The tunnel probe.
-
-// A connector that fails until attempt `opensAt` (counted from 0), then gives
-// a real socket; it records every call.
-struct ScriptedServer {
-  int opensAt = -1;  // never
-  std::vector<oxfw::testing::ConnectCall> calls;
-  int socket = -1;
-
-  void Install() {
-    oxfw::testing::SetConnector(
-        [this](const oxfw::testing::ConnectCall& call, OxFwConnectError& error) {
-          calls.push_back(call);
-          if (static_cast<int>(calls.size()) - 1 == opensAt) {
-            int pair[2];
-            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
-            ::close(pair[1]);
-            socket = pair[0];
-            return socket;
-          }
-          error.code = 111;
-          error.message = calls.size() % 2 == 0 ? "refused with bypass" : nullptr;
-          return -1;
-        });
-  }
-};
-
-TEST_F(FirewallFilesTest, TheTunnelOpeningOnTheSecondAttemptIsReportedAndClosedWithoutAPause) {
-  instance->SetText("Velmor", "sVLCLIENTNAME", "vlclient");
-  instance->SetText("Velmor", "sVLHOSTNAME", "vl.example");
-  ScriptedServer server;
-  server.opensAt = 1;
-  server.Install();
-
-  EXPECT_TRUE(CheckTunnelToConnect("/no/such/request.xml", false));
-  ASSERT_EQ(2u, server.calls.size());
-  EXPECT_EQ(0, server.calls[0].bypass);
-  EXPECT_EQ(1, server.calls[1].bypass);
-  for (const auto& call : server.calls) {
-    EXPECT_EQ(MangleHostName("vl.example", "vlclient", 8400, 8401), call.target);
-    EXPECT_EQ(0, call.addressFamily);
-    EXPECT_EQ(8400, call.directPort);
-    EXPECT_EQ(8400, call.tunnelPort);
-    EXPECT_EQ(30, call.timeoutSeconds);
-  }
-  EXPECT_EQ(0, oxclock::SleepCount());
-  EXPECT_TRUE(
-      Logged("] 0 The tunnel to VL is up with socket [" + std::to_string(server.socket) + "]."));
-  EXPECT_EQ(-1, ::fcntl(server.socket, F_GETFD)) << "the socket is closed";
-}
-
-TEST_F(FirewallFilesTest, ATunnelThatNeverOpensIsTriedThirtyTimesWithFourteenPauses) {
-  ScriptedServer server;
-  server.Install();
-  EXPECT_FALSE(CheckTunnelToConnect("/no/such/request.xml", false));
-  ASSERT_EQ(30u, server.calls.size());
-  for (size_t i = 0; i < server.calls.size(); ++i) {
-    EXPECT_EQ(static_cast<int>(i % 2), server.calls[i].bypass) << i;
-  }
-  EXPECT_EQ(14, oxclock::SleepCount());
-  EXPECT_EQ(14 * 30000, oxclock::SleptMilliseconds());
-  EXPECT_TRUE(
-      Logged("] -1 The tunnel to VL with bypassFW flag [Yes] is not ready with error code "
-             "[111]: refused with bypass"));
-}
-
-TEST_F(FirewallFilesTest, TheTargetIsBuiltFromTheStoredNamesEvenWhenNoneAreStored) {
-  struct Case {
-    const char* client;  // nullptr: not stored
-    const char* host;
-    std::string target;
-  };
-  const Case cases[] = {
-      {nullptr, nullptr, MangleHostName("", "", 8400, 8401)},
-      {"", "vl.example", MangleHostName("vl.example", "vl.example", 8400, 8401)},
-      {"vlclient", nullptr, MangleHostName("", "vlclient", 8400, 8401)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    instance->Delete("Velmor", "sVLCLIENTNAME");
-    instance->Delete("Velmor", "sVLHOSTNAME");
-    if (c.client != nullptr) instance->SetText("Velmor", "sVLCLIENTNAME", c.client);
-    if (c.host != nullptr) instance->SetText("Velmor", "sVLHOSTNAME", c.host);
-    ScriptedServer server;
-    server.opensAt = 0;
-    server.Install();
-    EXPECT_TRUE(CheckTunnelToConnect("", false));
-    ASSERT_EQ(1u, server.calls.size());
-    EXPECT_EQ(c.target, server.calls[0].target);
-  }
-}
-
-std::vector<std::string> askedFiles;
-bool WebRouteApplies(const std::string& xmlFile) {
-  askedFiles.push_back(xmlFile);
-  return true;
-}
-bool WebRouteDoesNotApply(const std::string& xmlFile) {
-  askedFiles.push_back(xmlFile);
-  return false;
-}
-
-TEST_F(FirewallFilesTest, TheWebConsoleRouteIsAskedFirstOnlyWhenTriedAndSet) {
-  struct Case {
-    const char* name;
-    oxfwfiles::WebConsoleRouteQuery hook;
-    bool tryWeb;
-    const char* xmlFile;
-    size_t connects;
-    std::vector<std::string> asked;
-  };
-  const Case cases[] = {
-      {"web route applies", WebRouteApplies, true, "/r.xml", 0, {"/r.xml"}},
-      {"null file counts as empty", WebRouteApplies, true, nullptr, 0, {""}},
-      {"web route does not apply", WebRouteDoesNotApply, true, "/r.xml", 1, {"/r.xml"}},
-      {"not tried", WebRouteApplies, false, "/r.xml", 1, {}},
-      {"no hook set", nullptr, true, "/r.xml", 1, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    askedFiles.clear();
-    oxfwfiles::SetWebConsoleRouteQuery(c.hook);
-    ScriptedServer server;
-    server.opensAt = 0;
-    server.Install();
-    const size_t skipped = TimesLogged("] 0 Skip OxSession.");
-    EXPECT_TRUE(CheckTunnelToConnect(c.xmlFile, c.tryWeb));
-    EXPECT_EQ(c.connects, server.calls.size());
-    EXPECT_EQ(c.asked, askedFiles);
-    EXPECT_EQ(skipped + (c.connects == 0 ? 1 : 0), TimesLogged("] 0 Skip OxSession."));
-  }
-}
-
-TEST_F(FirewallFilesTest, TheRequestLayerSetsTheHookWhenTheLibraryLoads) {
-  EXPECT_NE(nullptr, savedRoute);
 }
 
 }  // namespace

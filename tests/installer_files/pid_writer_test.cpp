@@ -12,6 +12,7 @@
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/installer_files/InstallerFilesFixture.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -105,6 +107,39 @@ TEST(GetSIMErrorCodeFromXMLTest, NeedsTheRecordAndItsCode) {
 TEST(FreeMessageObjectTest, FreesAndAcceptsNull) {
   EXPECT_EQ(FreeMessageObject(nullptr), 0);
   EXPECT_EQ(FreeMessageObject(new ClientSetup()), 0);
+}
+
+// A call that fills its out-parameter, then throws, as a failing transport can.
+void FillThenThrow(ClientSetup** answer) {
+  *answer = new ClientSetup();
+  oxmsg::SetText(**answer, ClientSetup::Focus, "filled");
+  throw std::runtime_error("after filling");
+}
+
+void Refill(ClientSetup*& answer) {
+  EXPECT_NE(answer, nullptr);  // the call sees what the owner held
+  oxmsg::SetText(*answer, ClientSetup::Focus, "seen");
+}
+
+// The leak checker of the sanitizer build tells a message Out() lost.
+TEST(MessagePtrTest, OutKeepsWhatTheCallLeftEvenWhenItThrows) {
+  oxmsg::MessagePtr answer;
+  EXPECT_THROW(FillThenThrow(oxmsg::Out(answer)), std::runtime_error);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(oxmsg::GetText(*answer, ClientSetup::Focus), "filled");
+
+  ClientSetup* const held = answer.get();
+  Refill(oxmsg::Out(answer));
+  EXPECT_EQ(answer.get(), held);
+  EXPECT_EQ(oxmsg::GetText(*answer, ClientSetup::Focus), "seen");
+}
+
+TEST(MessagePtrTest, TakeMessageEmptiesTheSlot) {
+  ClientSetup* slot = new ClientSetup();
+  ClientSetup* const message = slot;
+  oxmsg::MessagePtr taken = oxmsg::TakeMessage(slot);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(taken.get(), message);
 }
 
 }  // namespace

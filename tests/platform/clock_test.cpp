@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "platform/sys/CRyString.h"
 #include "platform/sys/FXString.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "platform/sys/OxCriticalSectionH.h"
 #include "platform/sys/OxProcess.h"
 #include "platform/sys/mduname.h"

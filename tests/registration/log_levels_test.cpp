@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/CRyIPAddr.h"
 #include "registration/client/OXInstallClient.h"
@@ -25,8 +25,8 @@ class LogLevelsTest : public oxtest::RegistrationFixture {
   }
   void Describe(const char* name) {
     OXInstallClient client;
+    const oxmsg::MessagePtr owned(client.GetClientSetup());
     EXPECT_TRUE(client.RetrieveClientConfigFromLocalRegistry(name, false));
-    FreeMessageObject(client.GetClientSetup());
   }
   // Every expected line, each with its level, is in the install log.
   void ExpectLines(std::initializer_list<const char*> lines) const {

@@ -10,6 +10,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/session/SessionSettings.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "tests/support/TestAuthority.h"
 #include "tests/support/TestEnvironment.h"
 

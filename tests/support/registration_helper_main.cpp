@@ -28,6 +28,7 @@
 #include <string>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
@@ -105,11 +106,11 @@ int SendRequest(int argc, char** argv, std::string input, const std::string& out
   if (!oxmsg::IsSet(request, ClientSetup::requestType)) {
     oxmsg::SetInt(request, ClientSetup::requestType, OXInstallManager::REQUEST_SOURCE_INSTALLER);
   }
-  ClientSetup* answer = nullptr;
-  const int result = ProcessClientSetupRequest(&request, &answer);
+  oxmsg::MessagePtr answer;
+  const int result = ProcessClientSetupRequest(&request, oxmsg::Out(answer));
   std::string xml;
   const bool rendered = answer != nullptr && answer->serialize(xml, false) == 0;
-  FreeMessageObject(answer);
+  answer.reset();
   if (!rendered) {
     std::fprintf(stderr, "no answer from the Velmor (result %d)\n", result);
     return 1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/firewall/OxFwTunnel.h"
+#include "platform/firewall/OxFwTunnelTestHooks.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/gateway/OxInternetGateway.h"
 #include "platform/log/EvDebug.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"

@@ -12,6 +12,7 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/log/OxSecretMask.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "tests/platform/log/LogTestFixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/log/OXSimLog.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "tests/platform/log/LogTestFixture.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "tests/platform/registry/RegistryFixture.h"
 
 namespace oxtest {

@@ -16,6 +16,7 @@
 #include "platform/registry/RegistryReadCache.h"
 #include "platform/registry/RegistryValueFile.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/platform/registry/RegistryFixture.h"
 
 namespace oxtest {

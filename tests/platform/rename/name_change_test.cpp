@@ -10,6 +10,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/rename/ConsoleProperties.h"
 #include "platform/rename/OxNameChange.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {

@@ -12,10 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/rename/OxNameChange.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "registration/answer/AnswerCalls.h"
 #include "registration/client/OXInstallClient.h"
 #include "tests/registration/RegistrationFixture.h"
@@ -52,7 +53,7 @@ class AnswerFixture : public RegistrationFixture {
   }
 
   void FreeClient() {
-    if (client) FreeMessageObject(client->GetClientSetup());
+    if (client) oxmsg::TakeMessage(client->GetClientSetup()).reset();
     client.reset();
   }
 

@@ -12,6 +12,7 @@
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPassword.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/DurableFileTestHooks.h"
 #include "registration/answer/FirewallClientLines.h"
 #include "registration/client/OXInstallClient.h"
 #include "tests/registration/answer/AnswerFixture.h"

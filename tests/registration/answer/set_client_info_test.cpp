@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/rename/OxNameChange.h"
+#include "platform/rename/OxNameChangeTestHooks.h"
 #include "registration/client/OXInstallClient.h"
 #include "tests/registration/answer/AnswerFixture.h"
 

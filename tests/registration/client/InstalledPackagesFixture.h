@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "registration/client/OXInstallClient.h"
@@ -27,7 +27,7 @@ class InstalledPackagesFixture : public RegistrationFixture {
     client = std::make_unique<OXInstallClient>();
   }
   void TearDown() override {
-    if (client) FreeMessageObject(client->GetClientSetup());
+    if (client) oxmsg::TakeMessage(client->GetClientSetup()).reset();
     client.reset();
     RegistrationFixture::TearDown();
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
@@ -40,7 +41,7 @@ class ClientDescriptionTest : public oxtest::RegistrationFixture {
     owned = std::make_unique<OXInstallClient>();
   }
   void TearDown() override {
-    if (owned) FreeMessageObject(owned->GetClientSetup());
+    if (owned) oxmsg::TakeMessage(owned->GetClientSetup()).reset();
     RegistrationFixture::TearDown();
   }
 
@@ -193,13 +194,13 @@ TEST_F(ClientDescriptionTest, PasswordTheConverterRejectsIsPassedOnAsStored) {
 
 TEST_F(ClientDescriptionTest, DescribesTheCompositionItWasGiven) {
   auto* message = new ClientSetup();
+  const oxmsg::MessagePtr owned(message);
   oxmsg::List<ClientsComposition>(*message, ClientSetup::clientComposition, true)->resize(1);
   OXInstallClient adopted(message);
   ASSERT_TRUE(adopted.RetrieveClientConfigFromLocalRegistry(nullptr, false));
   auto* list = oxmsg::List<ClientsComposition>(*message, ClientSetup::clientComposition, false);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_TRUE(oxmsg::IsSet(list->front(), ClientsComposition::clientInfo));
-  FreeMessageObject(message);
 }
 
 struct SilCase {

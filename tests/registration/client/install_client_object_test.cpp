@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/OxEntitiesMessages.h"
 #include "registration/client/OXInstallClient.h"
@@ -60,12 +60,13 @@ TEST_F(InstallClientObjectTest, NewObjectOwnsAnEmptyMessageThatOutlivesIt) {
     EXPECT_FALSE(client.XmlInitialized());
   }
   // Still allocated after the object is gone: the taker frees it.
+  const oxmsg::MessagePtr taken(message);
   EXPECT_FALSE(message->hasContent());
-  FreeMessageObject(message);
 }
 
 TEST_F(InstallClientObjectTest, AdoptsTheCallersMessageAndInitResetsStateOnly) {
   auto* message = new ClientSetup();
+  const oxmsg::MessagePtr owned(message);
   oxmsg::SetInt(*message, ClientSetup::operationType, 36);
   InspectableClient client(message);
   EXPECT_EQ(client.GetClientSetup(), message);
@@ -76,18 +77,18 @@ TEST_F(InstallClientObjectTest, AdoptsTheCallersMessageAndInitResetsStateOnly) {
   EXPECT_FALSE(client.getIsRestartReqFlag());
   EXPECT_EQ(client.GetClientSetup(), message);
   EXPECT_EQ(oxmsg::GetInt(*message, ClientSetup::operationType), 36);
-  FreeMessageObject(message);
 }
 
 TEST_F(InstallClientObjectTest, NullMessageGetsANewOne) {
   InspectableClient client(nullptr);
-  ASSERT_NE(client.GetClientSetup(), nullptr);
-  FreeMessageObject(client.GetClientSetup());
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
+  ASSERT_NE(owned, nullptr);
 }
 
 TEST_F(InstallClientObjectTest, InitializeXmlWritesTheSkeletonOnce) {
   InspectableClient client;
-  ClientSetup& setup = *client.GetClientSetup();
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
+  ClientSetup& setup = *owned;
   ASSERT_TRUE(client.InitializeXML());
   EXPECT_TRUE(client.XmlInitialized());
   ASSERT_NE(Compositions(setup), nullptr);
@@ -113,11 +114,11 @@ TEST_F(InstallClientObjectTest, InitializeXmlWritesTheSkeletonOnce) {
   const std::string log = InstallLog();
   EXPECT_NE(log.find("Initializing client object."), std::string::npos);
   EXPECT_NE(log.find("Successfully initialized client object."), std::string::npos);
-  FreeMessageObject(&setup);
 }
 
 TEST_F(InstallClientObjectTest, ExistingCompositionsAreKeptAndTheSkeletonRewritten) {
   auto* message = new ClientSetup();
+  const oxmsg::MessagePtr owned(message);
   auto* list = oxmsg::List<ClientsComposition>(*message, ClientSetup::clientComposition, true);
   list->resize(2);
   oxmsg::SetInt((*list)[1], ClientsComposition::clientOperationType, 9);
@@ -136,24 +137,23 @@ TEST_F(InstallClientObjectTest, ExistingCompositionsAreKeptAndTheSkeletonRewritt
   EXPECT_EQ(oxmsg::GetInt(*message, ClientSetup::LocaleID), 0);
   EXPECT_EQ(oxmsg::GetText(user, OxEntities::UserEntity::userName), "admin");
   EXPECT_EQ(oxmsg::GetText(VelmorEntity(*message), ClientEntity::hostName), "velmor.example");
-  FreeMessageObject(message);
 }
 
 TEST_F(InstallClientObjectTest, MissingVelmorNamesGiveEmptyTexts) {
   Delete("Velmor", "sVLHOSTNAME");
   Delete("Velmor", "sVLCLIENTNAME");
   InspectableClient client;
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
   ASSERT_TRUE(client.InitializeXML());
   EXPECT_EQ(oxmsg::GetText(VelmorEntity(*client.GetClientSetup()), ClientEntity::hostName), "");
   EXPECT_EQ(oxmsg::GetText(VelmorEntity(*client.GetClientSetup()), ClientEntity::clientName), "");
-  FreeMessageObject(client.GetClientSetup());
 }
 
 TEST_F(InstallClientObjectTest, OsInfoOfThisPlatformIsANoOp) {
   InspectableClient client;
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
   EXPECT_TRUE(client.RetrieveClientOSInfo());
   EXPECT_FALSE(client.GetClientSetup()->hasContent());
-  FreeMessageObject(client.GetClientSetup());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/AppMessages.h"
 #include "message/messages/FieldAccess.h"
 #include "registration/client/OXInstallClient.h"
@@ -24,6 +25,7 @@ class OsInfoPluginTest : public oxtest::RegistrationFixture {
   // Describes the physical node; the description must always go on.
   void Describe() {
     OXInstallClient client;
+    const oxmsg::MessagePtr owned(client.GetClientSetup());
     EXPECT_TRUE(client.RetrieveClientConfigFromLocalRegistry(nullptr, false));
     auto* list = oxmsg::List<OXInstallManager::ClientsComposition>(
         *client.GetClientSetup(), OXInstallManager::ClientSetup::clientComposition, false);
@@ -32,7 +34,6 @@ class OsInfoPluginTest : public oxtest::RegistrationFixture {
         list->front(), OXInstallManager::ClientsComposition::clientInfo, false);
     auto& entry = oxmsg::Object<App::Client>(info, App::ClientInfo::client, false);
     EXPECT_TRUE(oxmsg::IsSet(entry, App::Client::osInfo));
-    FreeMessageObject(client.GetClientSetup());
   }
 };
 
@@ -65,10 +66,10 @@ TEST_F(OsInfoPluginTest, MissingPluginIsLoggedAndTheDescriptionGoesOn) {
 }
 
 TEST_F(OsInfoPluginTest, PluginWithoutTheEntryIsLoggedAndTheDescriptionGoesOn) {
-  // A library under the plug-in's name that lacks the entry: the system
-  // library itself (already loaded, so nothing new runs).
+  // A library under the plug-in's name that lacks the entry: the C library
+  // (already loaded, so nothing new runs).
   Dl_info self;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&FreeMessageObject), &self), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&::uname), &self), 0);
   ASSERT_EQ(symlink(self.dli_fname, (pluginDir + "/" + kPluginFile).c_str()), 0);
   Describe();
   EXPECT_NE(InstallLog().find("Failed to load fnOxComputeOSInfo with Error = "), std::string::npos);
@@ -93,8 +94,8 @@ TEST_F(OsInfoPluginTest, FailedRefreshIsLogged) {
   ::setenv(oxplugin::kPluginDirVariable, BuiltPluginDir().c_str(), 1);
   OXPI_Focus::setFocus("Instance002");
   OXInstallClient client;
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
   EXPECT_TRUE(client.RetrieveClientConfigFromLocalRegistry("someclient", false));
-  FreeMessageObject(client.GetClientSetup());
   EXPECT_NE(InstallLog().find("Failed to update OS info in local registry."), std::string::npos);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/sys/CRyIPAddr.h"
@@ -28,7 +28,7 @@ class ClientInformationTest : public oxtest::RegistrationFixture {
   }
   void TearDown() override {
     CRyIPAddr::SetLocalHostSource({});
-    FreeMessageObject(client->GetClientSetup());
+    oxmsg::TakeMessage(client->GetClientSetup()).reset();
     RegistrationFixture::TearDown();
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "platform/registry/OXPI_Focus.h"
@@ -247,8 +248,8 @@ TEST_F(RegistrationLauncherTest, WithoutCompositionTheReplyCarriesCode1) {
   EXPECT_FALSE(helper->HasRun());
 
   OXInstallClient client;
+  const oxmsg::MessagePtr owned(client.GetClientSetup());
   EXPECT_FALSE(client.DoLocalClientRegistration(nullptr));
-  FreeMessageObject(client.GetClientSetup());
 }
 
 TEST_F(RegistrationLauncherTest, TheOldAnswerIsReplacedByTheHelpersAnswer) {

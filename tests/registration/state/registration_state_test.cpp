@@ -6,6 +6,7 @@
 #include "message/CredentialHelpers.h"
 #include "platform/registry/OXPI_Focus.h"
 #include "platform/sys/CRyIPAddr.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "registration/state/RegistrationState.h"
 #include "tests/registration/RegistrationFixture.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
 #include "tests/requests/transport/TransportTestInstance.h"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "platform/session/COxNetwork.h"
 #include "requests/receiver/MessageReceiver.h"
@@ -23,10 +24,7 @@
 
 namespace oxtest {
 
-struct ReplyDeleter {
-  void operator()(OXInstallManager::ClientSetup* m) const { FreeMessageObject(m); }
-};
-using ReplyPtr = std::unique_ptr<OXInstallManager::ClientSetup, ReplyDeleter>;
+using ReplyPtr = oxmsg::MessagePtr;
 
 // Waits of the Velmor's side, in real milliseconds.
 constexpr int kPeerWaitMs = 5000;

@@ -30,7 +30,7 @@ inline bool RenameHandler(oxdispatch::OperationCall& c) {
 
 // The cluster configurator's way: a reply of its own, Focus "configurator".
 inline bool OwnReplyHandler(oxdispatch::OperationCall& c) {
-  c.reply = new OXInstallManager::ClientSetup();
+  c.reply.reset(new OXInstallManager::ClientSetup());
   oxmsg::SetText(*c.reply, OXInstallManager::ClientSetup::Focus, "configurator");
   return RequestFocus(c) != "fail";
 }

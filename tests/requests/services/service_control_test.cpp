@@ -4,6 +4,7 @@
 
 #include "platform/services/UXService.h"
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "requests/services/ServiceControl.h"
 #include "tests/support/ServiceTestEnvironment.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/sys/OxClock.h"
+#include "platform/sys/OxClockTestHooks.h"
 #include "requests/sync/ClientSynchronisation.h"
 #include "tests/requests/transport/TransportTestInstance.h"
 

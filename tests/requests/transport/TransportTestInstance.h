@@ -9,6 +9,7 @@
 #include <string>
 
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "requests/transport/ClientSetupTransport.h"
 #include "tests/platform/session/SessionTestInstance.h"
@@ -16,10 +17,7 @@
 
 namespace oxtest {
 
-struct MessageDeleter {
-  void operator()(OXInstallManager::ClientSetup* m) const { FreeMessageObject(m); }
-};
-using SetupPtr = std::unique_ptr<OXInstallManager::ClientSetup, MessageDeleter>;
+using SetupPtr = oxmsg::MessagePtr;
 
 // A good answer of the Velmor.
 constexpr const char* kGoodAnswer =

@@ -5,14 +5,16 @@
 #include <memory>
 #include <string>
 
-#include "installer_files/FirewallConfigFiles.h"
-#include "installer_files/WebConsoleRouteHook.h"
 #include "message/MessageFiles.h"
+#include "message/MessagePtr.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/messages/TMMsgMessages.h"
 #include "platform/firewall/OxFwTunnel.h"
+#include "platform/firewall/OxFwTunnelTestHooks.h"
+#include "requests/webconsole/TunnelProbe.h"
 #include "requests/webconsole/WebConsoleRoute.h"
+#include "requests/webconsole/WebConsoleRouteTestHooks.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestInstance.h"
@@ -22,10 +24,7 @@ using OXInstallManager::ClientSetup;
 namespace oxtest {
 namespace {
 
-struct MessageDeleter {
-  void operator()(ClientSetup* m) const { FreeMessageObject(m); }
-};
-using SetupPtr = std::unique_ptr<ClientSetup, MessageDeleter>;
+using SetupPtr = oxmsg::MessagePtr;
 
 const char kMarker[] = "body-marker-4711";
 
@@ -131,8 +130,7 @@ TEST_F(WebConsoleRouteTest, WithoutARequestTheRequestFileIsRead) {
   EXPECT_TRUE(Logged("] -1 Use OxSession with no XML request provided"));
 }
 
-TEST_F(WebConsoleRouteTest, TheTunnelProbeAsksTheWebRouteThroughTheHook) {
-  ASSERT_NE(nullptr, oxfwfiles::GetWebConsoleRouteQuery());
+TEST_F(WebConsoleRouteTest, TheTunnelProbeAsksTheWebRouteFirst) {
   const std::string file = instance->base + "/request.xml";
   ASSERT_TRUE(WriteFile(file, RequestXml("https://vl.example/webconsole/")));
   int connects = 0;
