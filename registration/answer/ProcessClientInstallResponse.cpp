@@ -13,6 +13,7 @@
 #include "message/messages/FieldAccess.h"
 #include "message/xmlutils/XmlUtils.h"
 #include "platform/log/OxSecretMask.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_PlatformBase.h"
 #include "platform/registry/OXPI_Session.h"
 #include "platform/registry/OXPassword.h"
@@ -24,6 +25,7 @@
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
 #include "registration/switch/ManagementServerSwitch.h"
+#include "registration/switch/ServerSwitchPending.h"
 #include "utilities/CaseCompare.h"
 #include "utilities/OxCriticalSection.h"
 
@@ -112,6 +114,8 @@ bool AnswerSteps::Run(OxCriticalSection& lock) {
     // check reads the GUID under the client's name.
     OxCriticalSectionLock held(&lock);
     if (oxinstallclient::FinishInterruptedRename(log_)) restart_ = true;
+    // So is a switch of Velmor names that one left.
+    (void)oxswitch::FinishInterruptedSwitch(log_);
   }
   if (!ReadClientName()) return false;
   if (answer_ == nullptr) {
@@ -274,16 +278,16 @@ bool AnswerSteps::Rename() {
 bool AnswerSteps::Acknowledge() {
   WriteRequestId(requestId_);
   if (push_) {
-    if (registry_.setNumber("Session", "nGetResponseInterval", kPushedResponseInterval) == 0) {
-      log_.LogMessage(kLabel, -1,
-                      "Failed to update registry with the time interval to pull client "
-                      "registration response");
-    } else {
-      log_.LogMessageV(kLabel, 0,
-                       "Successfully updated registry with time interval [%d] to get client "
-                       "registration response",
-                       static_cast<int>(kPushedResponseInterval));
-    }
+    (void)oxlog::LogWrite(
+        log_, kLabel,
+        registry_.setNumber("Session", "nGetResponseInterval", kPushedResponseInterval),
+        oxlog::Line(-1,
+                    "Failed to update registry with the time interval to pull client "
+                    "registration response"),
+        oxlog::Line(0,
+                    "Successfully updated registry with time interval [%d] to get client "
+                    "registration response",
+                    static_cast<int>(kPushedResponseInterval)));
   }
   state_ = AUTO_REGISTER_NONE;
   return true;
@@ -297,14 +301,17 @@ bool AnswerSteps::StoreVelmorGuid() {
   registry_.getString("Velmor", "sVLGUID", &storedVelmorGuid);
   if (STRICMP(velmorGuid, storedVelmorGuid) == 0) {
     log_.LogMessage(kLabel, 2, "No need to update VL GUID");
-  } else if (registry_.setString("Velmor", "sVLGUID", velmorGuid.data(), velmorGuid.size()) != 1) {
-    log_.LogMessageV(kLabel, -1, "Failed to update VL GUID to [%s] for client [%s]",
-                     velmorGuid.c_str(), clientName_.c_str());
+    return true;
+  }
+  if (!oxlog::LogWrite(
+          log_, kLabel,
+          registry_.setString("Velmor", "sVLGUID", velmorGuid.data(), velmorGuid.size()),
+          oxlog::Line(-1, "Failed to update VL GUID to [%s] for client [%s]", velmorGuid.c_str(),
+                      clientName_.c_str()),
+          oxlog::Line(0, "VL GUID is updated to [%s] for client [%s]", velmorGuid.c_str(),
+                      clientName_.c_str()))) {
     reason_ = "Failed to update VL GUID in client registry";
     return false;
-  } else {
-    log_.LogMessageV(kLabel, 0, "VL GUID is updated to [%s] for client [%s]", velmorGuid.c_str(),
-                     clientName_.c_str());
   }
   return true;
 }
@@ -317,27 +324,33 @@ bool AnswerSteps::StoreClientGuid() {
   if (storedGuid_.empty()) registry_.getString(key.c_str(), "sGUID", &storedGuid_);
   if (STRICMP(clientGuid, storedGuid_) == 0) {
     log_.LogMessage(kLabel, 2, "No need to update client GUID");
-  } else if (registry_.setString(key.c_str(), "sGUID", clientGuid.data(), clientGuid.size()) != 1) {
-    log_.LogMessageV(kLabel, -1, "Failed to update client GUID [%s] for client [%s]",
-                     clientGuid.c_str(), clientName_.c_str());
+    return true;
+  }
+  if (!oxlog::LogWrite(
+          log_, kLabel,
+          registry_.setString(key.c_str(), "sGUID", clientGuid.data(), clientGuid.size()),
+          oxlog::Line(-1, "Failed to update client GUID [%s] for client [%s]", clientGuid.c_str(),
+                      clientName_.c_str()),
+          oxlog::Line(0, "Client GUID is updated to [%s] for client [%s]", clientGuid.c_str(),
+                      clientName_.c_str()))) {
     reason_ = "Failed to update client GUID in client registry";
     return false;
-  } else {
-    log_.LogMessageV(kLabel, 0, "Client GUID is updated to [%s] for client [%s]",
-                     clientGuid.c_str(), clientName_.c_str());
   }
   return true;
 }
 
 // "nHideRegisterMe", the activated user and the registered state.
 bool AnswerSteps::MarkRegistered() {
-  if (registry_.setNumber("Session", "nHideRegisterMe", 1) == 0) {
-    reason_ = std::string("Failed to turn on nHideRegisterMe in client registry: ") +
-              registry_.getLastErrorMsg();
-    log_.LogMessage(kLabel, -1, reason_.c_str());
+  // The failure line names the registry's error, which is read after the write.
+  const int hidden = registry_.setNumber("Session", "nHideRegisterMe", 1);
+  const std::string failure =
+      std::string("Failed to turn on nHideRegisterMe in client registry: ") +
+      registry_.getLastErrorMsg();
+  if (!oxlog::LogWrite(log_, kLabel, hidden, oxlog::Line(-1, "%s", failure.c_str()),
+                       oxlog::Line(0, "Turned on nHideRegisterMe in client registry"))) {
+    reason_ = failure;
     return false;
   }
-  log_.LogMessage(kLabel, 0, "Turned on nHideRegisterMe in client registry");
   SaveActivation();
   if (COxNetwork::clearAntiChatterFlag() == 0) {
     reason_ = std::string("Failed to turn off nChatterFlag in client registry: ") +
@@ -409,33 +422,27 @@ void AnswerSteps::MarkPackages(ClientSetup* preimage) {
 }
 
 void AnswerSteps::WriteRequestId(int id) {
-  if (registry_.setNumber("Session", "nXMLRequestID", static_cast<unsigned long>(id)) == 0) {
-    log_.LogMessageV(kLabel, -1, "Failed to update XML Request ID [%d] in registry", id);
-  } else {
-    log_.LogMessageV(kLabel, 0, "Successfully set XML Request ID [%d] in registry", id);
-  }
+  (void)oxlog::LogWrite(
+      log_, kLabel, registry_.setNumber("Session", "nXMLRequestID", static_cast<unsigned long>(id)),
+      oxlog::Line(-1, "Failed to update XML Request ID [%d] in registry", id),
+      oxlog::Line(0, "Successfully set XML Request ID [%d] in registry", id));
 }
 
 // A processed answer ends what was pending.
 void AnswerSteps::ResetPendingValues() {
   log_.LogMessage(kLabel, 0, "Successfully processed client response XML");
   reason_.clear();
-  if (registry_.setNumber("UpdateFlags", "nPushJobID", 0) == 0) {
-    log_.LogMessage(kLabel, -1, "Failed to reset push job ID");
-  } else {
-    log_.LogMessage(kLabel, 2, "Successfully reset push job ID");
-  }
+  (void)oxlog::LogWrite(log_, kLabel, registry_.setNumber("UpdateFlags", "nPushJobID", 0),
+                        oxlog::Line(-1, "Failed to reset push job ID"),
+                        oxlog::Line(2, "Successfully reset push job ID"));
   unsigned long jobStatus = 0;
   if (registry_.getNumber("UpdateFlags", "PushJobStatusCode", &jobStatus) == 1 && jobStatus != 0) {
     (void)registry_.setNumber("UpdateFlags", "PushJobStatusCode", 0);  // not checked
   }
-  if (registry_.delRegField("Firewall", "nIgnoreChatterFlag") == 0) {
-    log_.LogMessageV(kLabel, -1, "Failed to delete regkey [%s/%s]", "Firewall",
-                     "nIgnoreChatterFlag");
-  } else {
-    log_.LogMessageV(kLabel, 2, "Successfully deleted regkey [%s/%s]", "Firewall",
-                     "nIgnoreChatterFlag");
-  }
+  (void)oxlog::LogWrite(
+      log_, kLabel, registry_.delRegField("Firewall", "nIgnoreChatterFlag"),
+      oxlog::Line(-1, "Failed to delete regkey [%s/%s]", "Firewall", "nIgnoreChatterFlag"),
+      oxlog::Line(2, "Successfully deleted regkey [%s/%s]", "Firewall", "nIgnoreChatterFlag"));
   (void)registry_.delRegField("Session", "nGetResponseInterval");  // not checked
 }
 
@@ -449,20 +456,18 @@ bool AnswerSteps::Record() {
 
   if (state_ == AUTO_REGISTER_NONE ||
       (state_ == AUTO_REGISTER_FAILED && (pushed_ || !hasRequestId))) {
-    if (registry_.setNumber("Session", "nAutoRegister", static_cast<unsigned long>(state_)) == 0) {
-      log_.LogMessage(kLabel, -1, "Failed to update nAutoRegister flag");
-    } else {
-      log_.LogMessageV(kLabel, 2, "Successfully updated nAutoRegister flag to [%d]",
-                       static_cast<int>(state_));
-    }
+    (void)oxlog::LogWrite(
+        log_, kLabel,
+        registry_.setNumber("Session", "nAutoRegister", static_cast<unsigned long>(state_)),
+        oxlog::Line(-1, "Failed to update nAutoRegister flag"),
+        oxlog::Line(2, "Successfully updated nAutoRegister flag to [%d]",
+                    static_cast<int>(state_)));
   }
-  if (registry_.setString("Session", "sAutoRegisterErrorMsg", reason_.data(), reason_.size()) ==
-      0) {
-    log_.LogMessageV(kLabel, -1, "Failed to update sAutoRegisterErrorMsg [%s]", reason_.c_str());
-  } else {
-    log_.LogMessageV(kLabel, 2, "Successfully updated sAutoRegisterErrorMsg to [%s]",
-                     reason_.c_str());
-  }
+  (void)oxlog::LogWrite(
+      log_, kLabel,
+      registry_.setString("Session", "sAutoRegisterErrorMsg", reason_.data(), reason_.size()),
+      oxlog::Line(-1, "Failed to update sAutoRegisterErrorMsg [%s]", reason_.c_str()),
+      oxlog::Line(2, "Successfully updated sAutoRegisterErrorMsg to [%s]", reason_.c_str()));
   if (state_ == AUTO_REGISTER_NONE || hasRequestId) WriteRequestId(requestId_ < 0 ? 0 : requestId_);
   if (pushed_) oxreply::SetReplyErrorText(reply_, 0, 0, kAsyncAnswered);
   return state_ == AUTO_REGISTER_NONE;

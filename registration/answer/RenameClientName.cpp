@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
-#include "platform/sys/TextFileRead.h"
 #include "registration/answer/ClientNameCheck.h"
 #include "registration/answer/ClientRenameIntent.h"
 #include "registration/answer/FirewallClientLines.h"
@@ -72,21 +72,21 @@ bool RenameInFirewallFiles(OXPlatformInfo& registry, OXSimLog& log, const char* 
   }
   if (base.back() != '/') base += '/';
 
-  // The same lock as the firewall file updater's: neither loses the other's change.
-  oxfile::FolderLock lock(base);
+  // Each file is rewritten under the same lock as the firewall file
+  // updater's (RewriteFile takes it): neither loses the other's change, and a
+  // crash leaves the old file or the new one, never a mixture.
   for (const char* name : kFirewallFiles) {
     const std::string path = base + name;
-    std::string contents;
-    mode_t mode = 0;
     std::string why;
-    if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) {
+    const oxfile::RewriteResult result = oxfile::RewriteFile(
+        path,
+        [&](const std::string& contents) {
+          return oxinstallclient::RenameClientLines(contents, from, to);
+        },
+        &why);
+    if (result == oxfile::RewriteResult::kMissing || result == oxfile::RewriteResult::kNotRead) {
       log.LogMessageV(label, -1, "Failed to open file [%s] to update", path.c_str());
-      continue;
-    }
-    const std::string renamed = oxinstallclient::RenameClientLines(contents, from, to);
-    if (renamed == contents) continue;
-    // A crash leaves the old file or the new one, never a mixture.
-    if (!oxfile::ReplaceFileAtomically(path, renamed, mode, &why)) {
+    } else if (result == oxfile::RewriteResult::kNotReplaced) {
       log.LogMessageV(label, -1, "Failed to update file [%s]: %s", path.c_str(), why.c_str());
     }
   }
@@ -105,17 +105,46 @@ void ClearIntent(OXPlatformInfo& registry) {
   (void)registry.delRegField(kRenameIntentKey, kRenameIntentValue);
 }
 
-bool ReadIntent(OXPlatformInfo& registry, std::string* from, std::string* to) {
+// A record as read: the names, and for a server-driven rename its trigger.
+struct Intent {
+  std::string from, to;
+  bool serverDriven = false;
+  bool usable = false;
+  unsigned long trigger = 0;
+};
+
+bool ReadIntent(OXPlatformInfo& registry, Intent* intent) {
   std::string record;
   if (registry.getString(kRenameIntentKey, kRenameIntentValue, &record) != 1) return false;
   const size_t slash = record.find('/');
-  if (slash == std::string::npos) {
-    from->clear();
-    to->clear();
-  } else {
-    *from = record.substr(0, slash);
-    *to = record.substr(slash + 1);
+  if (slash == std::string::npos) return true;
+  intent->from = record.substr(0, slash);
+  intent->to = record.substr(slash + 1);
+  const size_t second = intent->to.find('/');
+  if (second == std::string::npos) {
+    intent->usable = oxinstallclient::IsUsableClientName(intent->to) && !intent->from.empty();
+    return true;
   }
+  const std::string number = intent->to.substr(second + 1);
+  intent->to.resize(second);
+  intent->serverDriven = true;
+  intent->usable = !number.empty() && number.size() <= 19 &&
+                   number.find_first_not_of("0123456789") == std::string::npos;
+  if (intent->usable) intent->trigger = std::stoul(number);
+  return true;
+}
+
+// A server-driven rename left: the registry's part (when it names a client
+// to rename), then the steps after it. The rename service's other changes
+// (host and web server names, heap limits) are not in the record; the
+// server sends them again.
+bool FinishServerRename(OXPlatformInfo& registry, OXSimLog& log, const Intent& intent) {
+  const bool rename = !intent.from.empty() && oxinstallclient::IsUsableClientName(intent.to) &&
+                      intent.from != intent.to;
+  if (rename && !RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to)) {
+    return false;
+  }
+  oxinstallclient::CompleteServerRename(intent.from, intent.to, intent.trigger);
   return true;
 }
 
@@ -125,18 +154,46 @@ namespace oxinstallclient {
 
 bool FinishInterruptedRename(OXSimLog& log) {
   OXPlatformInfo registry;
-  std::string from, to;
-  if (!ReadIntent(registry, &from, &to)) return false;
+  Intent intent;
+  if (!ReadIntent(registry, &intent)) return false;
   bool done = false;
-  if (IsUsableClientName(to) && !from.empty()) {
+  if (intent.usable) {
     log.LogMessageV(kFinishLabel, 0, "Finishing the interrupted rename of client [%s] to [%s]",
-                    from.c_str(), to.c_str());
-    done = RenameInRegistry(registry, log, kFinishLabel, from, to);
-    // Files that cannot be reached are logged, as by the rename itself.
-    if (done) (void)RenameInFirewallFiles(registry, log, kFinishLabel, from, to);
+                    intent.from.c_str(), intent.to.c_str());
+    if (intent.serverDriven) {
+      done = FinishServerRename(registry, log, intent);
+    } else {
+      done = RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to);
+      // Files that cannot be reached are logged, as by the rename itself.
+      if (done) (void)RenameInFirewallFiles(registry, log, kFinishLabel, intent.from, intent.to);
+    }
   }
   ClearIntent(registry);
   return done;
+}
+
+bool RecordServerRename(OXPlatformInfo& registry, const std::string& from, const std::string& to,
+                        unsigned long trigger) {
+  auto usable = [](const std::string& name) { return name.find('/') == std::string::npos; };
+  const std::string record =
+      (usable(from) ? from : "") + "/" + (usable(to) ? to : "") + "/" + std::to_string(trigger);
+  return registry.setString(kRenameIntentKey, kRenameIntentValue, record.data(), record.size()) !=
+         0;
+}
+
+void CompleteServerRename(const std::string& from, const std::string& to, unsigned long trigger) {
+  OXPlatformInfo registry;
+  // Once the files name the new client, doing this again finds nothing to change.
+  OxFwClient::changeLocalClientNameInFiles(from.c_str(), to.c_str());
+  // Like every write of the server-driven rename these two are not checked;
+  // the service restart picks the new name up.
+  (void)registry.setNumber("Oxd", "nCNameChangedTrigger", trigger);
+  (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+}
+
+void ClearRenameRecord() {
+  OXPlatformInfo registry;
+  ClearIntent(registry);
 }
 
 }  // namespace oxinstallclient

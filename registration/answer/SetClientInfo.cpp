@@ -11,11 +11,12 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/InstallMessages.h"
 #include "message/xmlutils/FieldPath.h"
-#include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/rename/OxNameChange.h"
+#include "registration/answer/ClientRenameIntent.h"
 #include "registration/answer/ReplyCode.h"
 #include "registration/client/OXInstallClient.h"
+#include "registration/switch/ServerSwitchPending.h"
 
 using OxEntities::ClientEntity;
 using OXInstallManager::ClientsComposition;
@@ -184,16 +185,11 @@ bool SetClientRenameOptions(OXSimLog& log, OxNameChange& service, const ClientIn
 }
 
 // What follows a done rename of this client: the firewall files, and the
-// triggers that make the services pick the new names up after their restart.
-void AfterClientRename(OXSimLog& log, OXPlatformInfo& registry, const ClientInfoUpdate& update) {
-  OxFwClient::changeLocalClientNameInFiles(update.currentName.c_str(),
-                                           update.newDisplayName.c_str());
-  unsigned long renames = 0;
-  registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
-  // The rename is done; like every write of this operation these two are
-  // not checked, and the service restart picks the new name up.
-  (void)registry.setNumber("Oxd", "nCNameChangedTrigger", renames + 1);
-  (void)registry.setNumber("Oxd", "nFwConfigLoaded", 0);
+// triggers that make the services pick the new names up after their restart
+// (trigger: the rename count to store); then the rename's record goes.
+void AfterClientRename(OXSimLog& log, const ClientInfoUpdate& update, unsigned long trigger) {
+  oxinstallclient::CompleteServerRename(update.currentName, update.newDisplayName, trigger);
+  oxinstallclient::ClearRenameRecord();
   log.LogMessage(kLabel, 0,
                  "Not enforcing immediate certificate checks and FW configuration pull. "
                  "These checks will be performed automatically after service restart");
@@ -208,13 +204,23 @@ bool RenameClient(OXSimLog& log, OXPlatformInfo& registry, const std::string& ph
   bool pending = false;
   if (!SetClientRenameOptions(log, service, update, pending)) return false;
   if (!pending) return true;
+  unsigned long renames = 0;
+  registry.getNumber("Oxd", "nCNameChangedTrigger", &renames);
+  // The rename and what follows it are several writes: the record makes the
+  // next call finish them after a kill (ClientRenameIntent.h).
+  if (!oxinstallclient::RecordServerRename(registry, update.currentName, update.newDisplayName,
+                                           renames + 1)) {
+    log.LogMessageV(kLabel, -1, "Failed to change client name: %s", registry.getLastErrorMsg());
+    return false;
+  }
   if (!service.doNameChange(false)) {
+    oxinstallclient::ClearRenameRecord();
     log.LogMessageV(kLabel, -1, "Failed to change client name: %s", service.getErrorMsg());
     return false;
   }
   log.LogMessage(kLabel, 0, "Successfully changed names");
   restartRequired = true;
-  AfterClientRename(log, registry, update);
+  AfterClientRename(log, update, renames + 1);
   return true;
 }
 
@@ -238,6 +244,11 @@ void StoreClientSettings(OXSimLog& log, OXPlatformInfo& registry, const ClientIn
 bool OXInstallClient::setClientInfo(ClientSetup* request) {
   return oxguard::Guarded(kLabel, false, [&]() -> bool {
     simLog.LogMessage(kLabel, 0, "Starting client info update");
+    // What a killed call left is finished first: a rename whose registry
+    // part was done would otherwise find nothing to do, and a left switch of
+    // the Velmor names would later overwrite the ones set here.
+    if (oxinstallclient::FinishInterruptedRename(simLog)) restartRequired = true;
+    (void)oxswitch::FinishInterruptedSwitch(simLog);
     simLog.LogXML(kLabel, request, 2, 3);
     if (request == nullptr) {
       simLog.LogMessage(kLabel, -1, "Invalid input XML");

@@ -2,9 +2,13 @@
 // hand-over of a move to the auto-registration driver.
 #include "registration/switch/ManagementServerSwitch.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "message/LogModule.h"
 #include "message/messages/FieldAccess.h"
@@ -13,9 +17,12 @@
 #include "platform/log/OXSimLog.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
+#include "platform/sys/TextFileRead.h"
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
 #include "registration/switch/ManagementServerSwitchCalls.h"
+#include "registration/switch/ServerSwitchPending.h"
+#include "registration/switch/ServerSwitchUndo.h"
 
 using OXInstallManager::ClientSetup;
 
@@ -46,28 +53,6 @@ std::string WithClientName(const std::string& block, const std::string& clientNa
   return out;
 }
 
-// The Velmor's client name.
-void UpdateVelmorClientName(ClientSetup* message, OXPlatformInfo& registry, OXSimLog& log,
-                            int& status, bool& placeholder) {
-  std::string name;
-  if (XmlUtils::GetVLClientName(message, name) != 0 || name.empty()) return;
-  std::string stored;
-  registry.getString("Velmor", "sVLCLIENTNAME", &stored);
-  if (stored == name) {
-    log.LogMessageV(kLabel, 2, "No need to update VL name [%s]", name.c_str());
-    return;
-  }
-  placeholder = stored == kUnassigned;
-  if (Store(registry, "sVLCLIENTNAME", name)) {
-    oxswitch::Calls().changeClientNameInFiles(stored, name);
-    log.LogMessageV(kLabel, 0, "VL name is updated to [%s] from [%s]", name.c_str(),
-                    stored.c_str());
-  } else {
-    log.LogMessageV(kLabel, -1, "Failed to update VL name to [%s]", name.c_str());
-    status = -1;
-  }
-}
-
 // The console's properties file names the new host; never changes a result.
 void UpdateConsole(OXPlatformInfo& registry, OXSimLog& log, const std::string& host) {
   std::string console;
@@ -88,41 +73,171 @@ void UpdateConsole(OXPlatformInfo& registry, OXSimLog& log, const std::string& h
   }
 }
 
-// The Velmor's host name.
-void UpdateVelmorHostName(ClientSetup* message, OXPlatformInfo& registry, OXSimLog& log,
-                          int& status, bool& placeholder) {
+// What one call writes, decided before its first write; it is also the
+// record of a switch in progress (ServerSwitchPending.h).
+struct SwitchPlan {
+  unsigned long flags = 0;
+  // The message's Velmor client name: none, the stored one, or another.
+  enum Client { kNoClient, kSameClient, kNewClient } client = kNoClient;
+  std::string oldClient, newClient;
+  bool newHost = false;
+  std::string oldHost, host;
+  bool placeholder = false;
+  // A move: the pre-image request and the firewall block follow.
+  bool move = false;
+  bool serialized = false;
+  std::string preImage;
+  bool hasBlock = false;
+  std::string block;  // as it goes to the firewall updater
+
+  bool Writes() const {
+    return client == kNewClient || newHost ||
+           ((flags & NEED_REGISTER_FIREWALL_ONLY) != 0 && hasBlock);
+  }
+};
+
+SwitchPlan Plan(ClientSetup* message, unsigned long flags, OXPlatformInfo& registry) {
+  SwitchPlan plan;
+  plan.flags = flags;
+  std::string name;
+  if (XmlUtils::GetVLClientName(message, name) == 0 && !name.empty()) {
+    registry.getString("Velmor", "sVLCLIENTNAME", &plan.oldClient);
+    plan.newClient = name;
+    plan.client = plan.oldClient == name ? SwitchPlan::kSameClient : SwitchPlan::kNewClient;
+    plan.placeholder = plan.client == SwitchPlan::kNewClient && plan.oldClient == kUnassigned;
+  }
   std::string host, stored;
-  if (XmlUtils::GetVLHostName(message, host) != 0 ||
-      registry.getString("Velmor", "sVLHOSTNAME", &stored) == 0 ||
-      ::strcasecmp(host.c_str(), stored.c_str()) == 0) {
+  if (XmlUtils::GetVLHostName(message, host) == 0 &&
+      registry.getString("Velmor", "sVLHOSTNAME", &stored) != 0 &&
+      ::strcasecmp(host.c_str(), stored.c_str()) != 0) {
+    plan.newHost = true;
+    plan.oldHost = stored;
+    plan.host = host;
+    if (stored == kUnassigned) plan.placeholder = true;
+  }
+  std::string block;
+  if ((flags & NEED_REGISTER_FIREWALL_ONLY) != 0) {
+    plan.hasBlock = XmlUtils::GetiFirewallConfigBlock(message, block) == 0 && !block.empty();
+    plan.block = block;
+  } else if (plan.newHost && !plan.placeholder) {
+    // The message becomes the pre-image request, operation type 0.
+    plan.move = true;
+    oxmsg::SetInt(*message, ClientSetup::operationType, OXInstallManager::SIM_OP_CLIENT_CONFIG);
+    plan.serialized = message->serialize(plan.preImage, false) == 0;
+    if (XmlUtils::GetiFirewallConfigBlock(message, block) == 0) {
+      std::string clientName;
+      XmlUtils::GetClientName(message, 0, clientName);
+      plan.hasBlock = true;
+      plan.block = WithClientName(block, clientName);
+    }
+  }
+  return plan;
+}
+
+// The record's text: each field as its length in decimal, ':' and its bytes.
+std::string Encode(const SwitchPlan& plan) {
+  const std::string fields[] = {std::to_string(plan.flags),
+                                std::to_string(static_cast<int>(plan.client)),
+                                plan.oldClient,
+                                plan.newClient,
+                                plan.newHost ? "1" : "0",
+                                plan.oldHost,
+                                plan.host,
+                                plan.placeholder ? "1" : "0",
+                                plan.move ? "1" : "0",
+                                plan.serialized ? "1" : "0",
+                                plan.preImage,
+                                plan.hasBlock ? "1" : "0",
+                                plan.block};
+  std::string text;
+  for (const std::string& field : fields) text += std::to_string(field.size()) + ":" + field;
+  return text;
+}
+
+bool Decode(const std::string& text, SwitchPlan* plan) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 12) return false;
+    const std::string digits = text.substr(at, colon - at);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const size_t length = std::stoul(digits);
+    if (length > text.size() - colon - 1) return false;
+    fields.push_back(text.substr(colon + 1, length));
+    at = colon + 1 + length;
+  }
+  if (fields.size() != 13) return false;
+  auto flag = [&](size_t i) { return fields[i] == "1"; };
+  const std::string& number = fields[0];
+  if (number.empty() || number.size() > 12 ||
+      number.find_first_not_of("0123456789") != std::string::npos || fields[1].size() != 1 ||
+      fields[1][0] < '0' || fields[1][0] > '2') {
+    return false;
+  }
+  plan->flags = std::stoul(number);
+  plan->client = static_cast<SwitchPlan::Client>(fields[1][0] - '0');
+  plan->oldClient = fields[2];
+  plan->newClient = fields[3];
+  plan->newHost = flag(4);
+  plan->oldHost = fields[5];
+  plan->host = fields[6];
+  plan->placeholder = flag(7);
+  plan->move = flag(8);
+  plan->serialized = flag(9);
+  plan->preImage = fields[10];
+  plan->hasBlock = flag(11);
+  plan->block = fields[12];
+  return true;
+}
+
+// The Velmor's client name.
+void UpdateVelmorClientName(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log,
+                            int& status) {
+  if (plan.client == SwitchPlan::kSameClient) {
+    log.LogMessageV(kLabel, 2, "No need to update VL name [%s]", plan.newClient.c_str());
+  } else if (plan.client == SwitchPlan::kNewClient) {
+    if (Store(registry, "sVLCLIENTNAME", plan.newClient)) {
+      // Once the files name the new Velmor, repeating this finds nothing to change.
+      oxswitch::Calls().changeClientNameInFiles(plan.oldClient, plan.newClient);
+      log.LogMessageV(kLabel, 0, "VL name is updated to [%s] from [%s]", plan.newClient.c_str(),
+                      plan.oldClient.c_str());
+    } else {
+      log.LogMessageV(kLabel, -1, "Failed to update VL name to [%s]", plan.newClient.c_str());
+      status = -1;
+    }
+  }
+}
+
+// The Velmor's host name.
+void UpdateVelmorHostName(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log,
+                          int& status) {
+  if (!plan.newHost) {
     log.LogMessage(kLabel, 2, "No need to update VL host name");
     status = 1;
     return;
   }
-  if (stored == kUnassigned) placeholder = true;
-  if (!Store(registry, "sVLHOSTNAME", host)) {
-    log.LogMessageV(kLabel, -1, "Failed to update VL host name to [%s]", host.c_str());
+  if (!Store(registry, "sVLHOSTNAME", plan.host)) {
+    log.LogMessageV(kLabel, -1, "Failed to update VL host name to [%s]", plan.host.c_str());
     status = -1;
     return;
   }
-  oxswitch::Calls().changeClientNameInFiles(stored, host);
-  log.LogMessageV(kLabel, 0, "VL host name is updated to [%s] from [%s]", host.c_str(),
-                  stored.c_str());
-  UpdateConsole(registry, log, host);
+  oxswitch::Calls().changeClientNameInFiles(plan.oldHost, plan.host);
+  log.LogMessageV(kLabel, 0, "VL host name is updated to [%s] from [%s]", plan.host.c_str(),
+                  plan.oldHost.c_str());
+  UpdateConsole(registry, log, plan.host);
 }
 
-// The message becomes the pre-image request, readable by its
-// owner only (it describes this client to the new Velmor).
-int SavePreImageRequest(ClientSetup* message, OXSimLog& log) {
-  oxmsg::SetInt(*message, ClientSetup::operationType, OXInstallManager::SIM_OP_CLIENT_CONFIG);
-  std::string xml;
-  if (message->serialize(xml, false) != 0) {
+// The pre-image request, readable by its owner only (it describes this
+// client to the new Velmor).
+int SavePreImageRequest(const SwitchPlan& plan, OXSimLog& log) {
+  if (!plan.serialized) {
     log.LogMessage(kLabel, -1, "Failed to serialize XML data");
     return -1;
   }
   std::string path, why;
   getPreimageModeFileFullPath(path);
-  if (!oxfile::ReplaceFileAtomically(path, xml, 0600, &why)) {
+  if (!oxfile::ReplaceFileAtomically(path, plan.preImage, 0600, &why)) {
     log.LogMessageV(kLabel, -1, "Failed to open file [%s]", path.c_str());
     log.LogMessageV(kLabel, 2, "%s", why.c_str());
     return -1;
@@ -130,52 +245,166 @@ int SavePreImageRequest(ClientSetup* message, OXSimLog& log) {
   return 0;
 }
 
-int MoveToNewVelmor(ClientSetup* message, unsigned long flags, OXSimLog& log) {
-  if (SavePreImageRequest(message, log) != 0) return -1;
-  std::string block;
-  if (XmlUtils::GetiFirewallConfigBlock(message, block) == 0) {
-    std::string clientName;
-    XmlUtils::GetClientName(message, 0, clientName);
-    if (!oxswitch::Calls().updateFirewallConfigFiles(WithClientName(block, clientName))) return -1;
-  }
-  const bool reregister = (flags & NEED_REGISTER_REREGISTER) != 0;
-  if ((flags & NEED_REGISTER_SEND_REQUEST) == 0 && !reregister) return 0;
-  return oxswitch::Calls().sendAsyncRequest(AUTO_REGISTER_PREIMAGE, reregister) == 0 ? 0 : -1;
+// True when the firewall updater's file already ends with block, as an
+// interrupted switch leaves it when it was killed after the append: the
+// block goes in once.
+bool AlreadyAppended(OXPlatformInfo& registry, const std::string& block) {
+  std::string base, contents, why;
+  mode_t mode = 0;
+  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) return false;
+  if (base.back() != '/') base += '/';
+  // The file UpdateFirewallConfigFiles appends to.
+  if (!oxfile::ReadFileForRewrite(base + "FWConfig.txt", &contents, &mode, &why)) return false;
+  const std::string tail = "\n\n" + block;
+  return contents.size() >= tail.size() &&
+         contents.compare(contents.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-int RefreshFirewallOnly(ClientSetup* message, int status, OXSimLog& log) {
-  std::string block;
-  if (XmlUtils::GetiFirewallConfigBlock(message, block) == 0 && !block.empty()) {
-    if (!oxswitch::Calls().updateFirewallConfigFiles(block)) {
-      log.LogMessageV(kLabel, -1, "Failed to reload FW config files with %s", block.c_str());
+bool AppendBlock(const SwitchPlan& plan, OXPlatformInfo& registry, bool repeating) {
+  if (repeating && AlreadyAppended(registry, plan.block)) return true;
+  return oxswitch::Calls().updateFirewallConfigFiles(plan.block);
+}
+
+int RefreshFirewallOnly(const SwitchPlan& plan, OXPlatformInfo& registry, int status, OXSimLog& log,
+                        bool repeating) {
+  if (plan.hasBlock) {
+    if (!AppendBlock(plan, registry, repeating)) {
+      log.LogMessageV(kLabel, -1, "Failed to reload FW config files with %s", plan.block.c_str());
       status = -20;
     } else {
-      log.LogMessageV(kLabel, 0, "FWConfig has been updated with [%s]", block.c_str());
+      log.LogMessageV(kLabel, 0, "FWConfig has been updated with [%s]", plan.block.c_str());
       status = 2;
     }
   }
   return status == 1 ? 0 : status;
 }
 
+// Every write of the plan, in order; the result before any send. Doing it
+// again (repeating: the record of a killed call) gives the same state.
+int Apply(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log, bool repeating) {
+  int status = 0;
+  UpdateVelmorClientName(plan, registry, log, status);
+  UpdateVelmorHostName(plan, registry, log, status);
+  if ((plan.flags & NEED_REGISTER_FIREWALL_ONLY) != 0) {
+    return RefreshFirewallOnly(plan, registry, status, log, repeating);
+  }
+  if (status != 0) return status;
+  if (plan.placeholder) return 1;
+  if (SavePreImageRequest(plan, log) != 0) return -1;
+  if (plan.hasBlock && !AppendBlock(plan, registry, repeating)) return -1;
+  return 0;
+}
+
+// Serialises a switch's writes with the finishing of a left one, between
+// threads and processes: an exclusive lock on "ServerSwitchPending.lock"
+// beside the pre-image request, held from before the record until after it
+// is deleted (never across the send). Without a folder for it there is no
+// lock, and the switch runs as it would alone.
+class SwitchLock {
+ public:
+  SwitchLock() {
+    std::string preImage;
+    getPreimageModeFileFullPath(preImage);
+    const size_t slash = preImage.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : preImage.substr(0, slash + 1);
+    fd_ = ::open((folder + "ServerSwitchPending.lock").c_str(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SwitchLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SwitchLock(const SwitchLock&) = delete;
+  SwitchLock& operator=(const SwitchLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Finishes a left switch; the caller holds the switch lock.
+bool FinishLocked(OXPlatformInfo& registry, OXSimLog& log) {
+  // A killed move is undone first (which drops a record of its switch as
+  // well): a switch made on top of it would be undone with it later. A move
+  // under way (its undo record held) owns the names until it is over.
+  (void)oxswitch::RollBackInterruptedMove(log);
+  if (oxswitch::MoveRecorded()) return false;
+  std::string text;
+  if (registry.getString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue, &text) != 1) {
+    return false;
+  }
+  SwitchPlan plan;
+  if (!Decode(text, &plan)) {
+    log.LogMessage(kLabel, -1, "Dropping an unreadable record of an interrupted VL switch");
+    oxswitch::DropInterruptedSwitch();
+    return false;
+  }
+  log.LogMessageV(kLabel, 0, "Finishing the interrupted switch to VL [%s] [%s]",
+                  plan.newClient.c_str(), plan.host.c_str());
+  (void)Apply(plan, registry, log, true);
+  oxswitch::DropInterruptedSwitch();
+  return true;
+}
+
 }  // namespace
+
+namespace oxswitch {
+
+const char kSwitchPendingKey[] = "Velmor";
+const char kSwitchPendingValue[] = "sVLSwitchPending";
+
+void DropInterruptedSwitch() {
+  (void)OXPlatformInfo().delRegField(kSwitchPendingKey, kSwitchPendingValue);
+}
+
+bool FinishInterruptedSwitch(OXSimLog& log) {
+  (void)RollBackInterruptedMove(log);
+  OXPlatformInfo registry;
+  std::string text;
+  if (registry.getString(kSwitchPendingKey, kSwitchPendingValue, &text) != 1) return false;
+  const SwitchLock lock;
+  return FinishLocked(registry, log);
+}
+
+}  // namespace oxswitch
 
 int NeedToRegisterToDifferentVL(ClientSetup* message, unsigned long flags) {
   OXSimLog log(oxlog::kLogModule);
   OXPlatformInfo registry;
-  int status = 0;
-  bool placeholder = false;
-  UpdateVelmorClientName(message, registry, log, status, placeholder);
-  UpdateVelmorHostName(message, registry, log, status, placeholder);
-
-  if ((flags & NEED_REGISTER_FIREWALL_ONLY) != 0) return RefreshFirewallOnly(message, status, log);
-  if (status != 0) return status;
-  if (placeholder) return 1;
-  // A null message names no Velmor, so it never gets here.
-  return MoveToNewVelmor(message, flags, log);
+  SwitchPlan plan;
+  int result = 0;
+  {
+    const SwitchLock lock;
+    // A switch cut short earlier is finished first: the names compared below
+    // are the ones it stored.
+    (void)FinishLocked(registry, log);
+    plan = Plan(message, flags, registry);
+    const bool recorded = plan.Writes();
+    if (recorded) {
+      const std::string record = Encode(plan);
+      if (registry.setString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue,
+                             record.data(), record.size()) == 0) {
+        log.LogMessageV(kLabel, -1, "Failed to record the switch to another VL: %s",
+                        registry.getLastErrorMsg());
+        return -1;
+      }
+    }
+    result = Apply(plan, registry, log, false);
+    // Gone before the send: the new Velmor's answer comes back through here.
+    if (recorded) oxswitch::DropInterruptedSwitch();
+  }
+  if (result != 0 || !plan.move) return result;
+  const bool reregister = (flags & NEED_REGISTER_REREGISTER) != 0;
+  if ((flags & NEED_REGISTER_SEND_REQUEST) == 0 && !reregister) return 0;
+  return oxswitch::Calls().sendAsyncRequest(AUTO_REGISTER_PREIMAGE, reregister) == 0 ? 0 : -1;
 }
 
 bool ClearVLConnectionInfo() {
   OXSimLog log(oxlog::kLogModule);
+  // A switch cut short earlier would otherwise bring its names back later.
+  (void)oxswitch::FinishInterruptedSwitch(log);
   OXPlatformInfo registry;
   if (Store(registry, "sVLCLIENTNAME", "")) {
     log.LogMessage(kClearLabel, 0, "Cleared VL client name from registry");

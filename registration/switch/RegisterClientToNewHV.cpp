@@ -8,12 +8,14 @@
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
 #include "message/xmlutils/XmlUtils.h"
+#include "platform/log/RegistryWriteLog.h"
 #include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/client/OXInstallClient.h"
 #include "registration/state/AutoRegisterState.h"
 #include "registration/switch/ManagementServerSwitch.h"
 #include "registration/switch/ManagementServerSwitchCalls.h"
+#include "registration/switch/ServerSwitchPending.h"
 #include "registration/switch/ServerSwitchUndo.h"
 
 using OXInstallManager::ClientsComposition;
@@ -55,25 +57,24 @@ void CopyPackagesAndPatches(ClientSetup* local, const std::string& clientName,
 void RollBack(const std::string& newHost, const std::string& oldHost, const std::string& newClient,
               const std::string& oldClient, OXSimLog& log) {
   OXPlatformInfo registry;
-  if (IsAssigned(oldHost)) {
-    if (registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()) != 0) {
-      oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
-      log.LogMessageV(kLabel, 0, "VL host name is changed back to [%s] from [%s]", oldHost.c_str(),
-                      newHost.c_str());
-    } else {
-      log.LogMessageV(kLabel, 0, "Failed to rollback VL host name to [%s] from [%s]",
-                      oldHost.c_str(), newHost.c_str());
-    }
+  if (IsAssigned(oldHost) &&
+      oxlog::LogWrite(log, kLabel,
+                      registry.setString("Velmor", "sVLHOSTNAME", oldHost.c_str(), oldHost.size()),
+                      oxlog::Line(0, "Failed to rollback VL host name to [%s] from [%s]",
+                                  oldHost.c_str(), newHost.c_str()),
+                      oxlog::Line(0, "VL host name is changed back to [%s] from [%s]",
+                                  oldHost.c_str(), newHost.c_str()))) {
+    oxswitch::Calls().changeClientNameInFiles(newHost, oldHost);
   }
-  if (IsAssigned(oldClient)) {
-    if (registry.setString("Velmor", "sVLCLIENTNAME", oldClient.c_str(), oldClient.size()) != 0) {
-      oxswitch::Calls().changeClientNameInFiles(newClient, oldClient);
-      log.LogMessageV(kLabel, 0, "VL client name is changed back to [%s] from [%s]",
-                      oldClient.c_str(), newClient.c_str());
-    } else {
-      log.LogMessageV(kLabel, 0, "Failed to rollback VL client name to [%s] from [%s]",
-                      oldClient.c_str(), newClient.c_str());
-    }
+  if (IsAssigned(oldClient) &&
+      oxlog::LogWrite(
+          log, kLabel,
+          registry.setString("Velmor", "sVLCLIENTNAME", oldClient.c_str(), oldClient.size()),
+          oxlog::Line(0, "Failed to rollback VL client name to [%s] from [%s]", oldClient.c_str(),
+                      newClient.c_str()),
+          oxlog::Line(0, "VL client name is changed back to [%s] from [%s]", oldClient.c_str(),
+                      newClient.c_str()))) {
+    oxswitch::Calls().changeClientNameInFiles(newClient, oldClient);
   }
 }
 
@@ -127,6 +128,9 @@ bool OXInstallClient::RegisterClientToNewHV(ClientSetup* request) {
   // A move that a killed process left is undone first: its names are not
   // the ones to come back to.
   (void)oxswitch::RollBackInterruptedMove(simLog);
+  // A switch of the answer path cut short is finished before the names to
+  // come back to are read.
+  (void)oxswitch::FinishInterruptedSwitch(simLog);
   std::string reason, newHost;
   ClientsComposition* composition = XmlUtils::GetClientComposition(request, 0);
   OXPI_Base platform;

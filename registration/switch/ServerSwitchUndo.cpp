@@ -18,6 +18,7 @@
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
 #include "registration/state/RegistrationState.h"
+#include "registration/switch/ServerSwitchPending.h"
 
 namespace oxswitch {
 namespace {
@@ -183,6 +184,8 @@ void PutBack(OXSimLog& log, const std::string& record) {
   log.LogMessage(kLabel, 0, "Rolling back the move to another VL that was interrupted");
   RestoreNames(log, record);
   RestoreAllFiles(log, record);
+  // The switch inside the move is undone too: it must not be finished.
+  DropInterruptedSwitch();
   RemoveRecord(record);
 }
 
@@ -214,6 +217,8 @@ bool MoveUndo::Begin(std::string* why) {
 void MoveUndo::RestoreFiles() { RestoreAllFiles(log_, RecordFolder()); }
 
 void MoveUndo::Finish() { RemoveRecord(RecordFolder()); }
+
+bool MoveRecorded() { return Exists(RecordFolder()); }
 
 bool RollBackInterruptedMove(OXSimLog& log) {
   const std::string record = RecordFolder();

@@ -47,4 +47,8 @@ class MoveUndo {
 // move holds it. True when there was one.
 bool RollBackInterruptedMove(OXSimLog& log);
 
+// True when there is an undo record (after RollBackInterruptedMove: a move
+// under way holds it).
+bool MoveRecorded();
+
 }  // namespace oxswitch

@@ -9,6 +9,7 @@
 #include "platform/registry/OXPlatformInfo.h"
 #include "registration/state/AutoRegisterState.h"
 #include "registration/state/RegistrationState.h"
+#include "registration/switch/ServerSwitchPending.h"
 #include "registration/switch/ServerSwitchUndo.h"
 #include "requests/autoregister/AutoRegistration.h"
 #include "requests/autoregister/DriverCalls.h"
@@ -157,6 +158,8 @@ int InstallRequestTick(OxPeriodicTaskStatus* status) {
   // A move to another Velmor that a killed process left is undone before
   // anything is sent: its pre-image request may name the Velmor it gave up on.
   (void)oxswitch::RollBackInterruptedMove(log);
+  // A switch of the answer path that a killed process left is finished.
+  (void)oxswitch::FinishInterruptedSwitch(log);
   unsigned long state = 0;
   registry.getNumber("Session", "nAutoRegister", &state);
   const long long autoRegister = static_cast<long long>(state);

@@ -1,8 +1,10 @@
-// A kill at any point of a client rename leaves the old name or the new one
-// everywhere, or a state that the next answer finishes. (The move to another
+// A kill at any point of a client rename (the answer's or the server-driven
+// one) leaves the old name or the new one everywhere, or a state that the
+// next call finishes. (The move to another
 // Velmor has its kill test beside its other tests.)
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "registration/client/OXInstallClient.h"
@@ -77,21 +79,28 @@ class RenameKillTest : public AnswerFixture {
     EXPECT_EQ(name + ";", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
     EXPECT_FALSE(Has("Session", "sClientRenamePending"));
   }
+
+  // Kills rename before its first change, its second, ... until one runs to
+  // its end; check looks after each, which must leave alpha renamed to beta.
+  void KillAtEveryChange(const std::function<void()>& rename,
+                         const std::function<void(int)>& check) {
+    int n = 1;
+    for (; n <= kMostKills; ++n) {
+      const KillOutcome outcome = RunAndKillBeforeChange(n, rename);
+      ASSERT_NE(KillOutcome::kFailed, outcome);
+      check(n);
+      if (outcome == KillOutcome::kFinished) break;
+      Fresh();
+    }
+    EXPECT_LE(n, kMostKills) << "the rename never finished";
+    EXPECT_GT(n, 5) << "the driver stopped too few writes";
+    EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+  }
 };
 
 TEST_F(RenameKillTest, AKillAtAnyWriteLeavesOneNameEverywhere) {
   if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
-  int n = 1;
-  for (; n <= kMostKills; ++n) {
-    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { Rename(); });
-    ASSERT_NE(KillOutcome::kFailed, outcome);
-    ExpectWholeAfterTheNextAnswer(n);
-    if (outcome == KillOutcome::kFinished) break;
-    Fresh();
-  }
-  EXPECT_LE(n, kMostKills) << "the rename never finished";
-  EXPECT_GT(n, 5) << "the driver stopped too few writes";
-  EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+  KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextAnswer(n); });
 }
 
 // Names equal to the ones a killed rename left: the record finishes the
@@ -103,6 +112,46 @@ TEST_F(RenameKillTest, TheNextRenameFinishesTheFilesOfAKilledOne) {
   EXPECT_EQ("beta;other;", FirstWords(ReadFile(home + "/FwConfig.txt")));
   EXPECT_EQ("beta;", FirstWords(ReadFile(home + "/FwConfigInstall.txt")));
   EXPECT_FALSE(Has("Session", "sClientRenamePending"));
+}
+
+// The server-driven rename (setClientInfo) of alpha to beta, with the real
+// firewall files: the next call finishes what a kill left, counting the
+// rename once.
+class ServerRenameKillTest : public RenameKillTest {
+ protected:
+  void SetUp() override {
+    RenameKillTest::SetUp();
+    SetNumber("Oxd", "nCNameChangedTrigger", 4);
+    SetNumber("Oxd", "nFwConfigLoaded", 1);
+  }
+  bool Update(const std::string& entity) {
+    auto request = Load(Setup("", Composition(entity)));
+    return client->setClientInfo(request.get());
+  }
+  void Rename() { (void)Update("clientName=\"alpha\" newName=\"beta\""); }
+
+  // After the next call (one that renames nothing) the registry, the files
+  // and the counters name one client.
+  void ExpectWholeAfterTheNextCall(int n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    EXPECT_TRUE(Update("clientName=\"nobody\""));
+    const std::string name = GetText("", "sPhysicalNodeName");
+    const bool renamed = name == "beta";
+    EXPECT_TRUE(renamed || name == "alpha") << name;
+    EXPECT_TRUE(FolderExists(root + "/" + kInstance + "/Installer/Machines/" + name));
+    EXPECT_FALSE(FolderExists(root + "/" + kInstance + "/Installer/Machines/" +
+                              (renamed ? "alpha" : "beta")));
+    EXPECT_EQ(name + " 10.0.0.1\nother 10.0.0.2\n", ReadFile(home + "/FwConfig.txt"));
+    EXPECT_EQ(name + " install\n", ReadFile(home + "/FwConfigInstall.txt"));
+    EXPECT_EQ(renamed ? 5u : 4u, Number("Oxd", "nCNameChangedTrigger"));
+    EXPECT_EQ(renamed ? 0u : 1u, Number("Oxd", "nFwConfigLoaded"));
+    EXPECT_FALSE(Has("Session", "sClientRenamePending"));
+  }
+};
+
+TEST_F(ServerRenameKillTest, AKillAtAnyWriteIsFinishedByTheNextCall) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextCall(n); });
 }
 
 }  // namespace

@@ -80,6 +80,40 @@ class ManagementServerSwitchTest : public RegistrationFixture {
     SetText("Velmor", "sVLCLIENTNAME", client);
     SetText("Velmor", "sVLHOSTNAME", host);
   }
+  // The firewall daemon's name change and the firewall updater for real, on
+  // files that name Velmor vl1, and a pre-image request naming it too.
+  void UseRealFirewallFiles() {
+    oxswitch::Calls().changeClientNameInFiles = saved.changeClientNameInFiles;
+    oxswitch::Calls().updateFirewallConfigFiles = saved.updateFirewallConfigFiles;
+    SetText("Base", "dBASEHOME", home);
+    StoreVelmor("vl1", "vl1.example");
+    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", "vl1 8400\nvl1.example 8401\n"));
+    ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "vl1.example install\n"));
+    ASSERT_TRUE(WriteFile(preImage, "<OXInstallManager_ClientSetup hostName=\"vl1.example\"/>"));
+  }
+  // A switch with a message that names no Velmor: it changes nothing itself,
+  // but finishes or undoes what a killed one left.
+  void SwitchToNoVelmor() {
+    Message m = Parse(Named("", ""));
+    (void)NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_FIREWALL_ONLY);
+  }
+  // Everything a switch or a move may change, and their records.
+  std::map<std::string, std::string> State() const {
+    struct stat info {};
+    const bool appended = ::stat((home + "/FWConfig.txt").c_str(), &info) == 0;
+    std::string record;
+    const bool pending =
+        OXPlatformInfo(kInstance).getString("Velmor", "sVLSwitchPending", &record) == 1;
+    return {{"client", GetText("Velmor", "sVLCLIENTNAME")},
+            {"host", GetText("Velmor", "sVLHOSTNAME")},
+            {"pre-image", ReadFile(preImage)},
+            {"FwConfig.txt", ReadFile(home + "/FwConfig.txt")},
+            {"FwConfigInstall.txt", ReadFile(home + "/FwConfigInstall.txt")},
+            {"FWConfig.txt", appended ? ReadFile(home + "/FWConfig.txt") : "none"},
+            {"undo record",
+             ::stat((home + "/temp/ServerSwitchUndo").c_str(), &info) == 0 ? "exists" : "none"},
+            {"switch record", pending ? "exists" : "none"}};
+  }
 
   oxswitch::SwitchCalls saved;
   std::string preImage;
@@ -88,6 +122,7 @@ class ManagementServerSwitchTest : public RegistrationFixture {
   std::vector<bool> lookups;
   int sendResult = 0;
   bool firewallResult = true;
+  std::map<std::string, std::string> before;
 };
 
 TEST_F(ManagementServerSwitchTest, NoMoveCases) {
@@ -291,40 +326,75 @@ TEST_F(RegisterToNewVelmorTest, TheSentRequestCarriesPackagesAndTheBuiltInCertif
       << ReadFile(preImage);
 }
 
+// The switch of the answer path (no roll-back) with the real firewall
+// files: a kill at any of its writes leaves the Velmor it came from, or is
+// finished by the next call to the new one, the block appended once.
+class AnswerSwitchKillTest : public ManagementServerSwitchTest {
+ protected:
+  void SetUp() override {
+    ManagementServerSwitchTest::SetUp();
+    UseRealFirewallFiles();
+    before = State();
+  }
+  int Switch() {
+    Message m = Parse(Named("vl2", "vl2.example", "vl2.example 8400 #ClientName#"));
+    return NeedToRegisterToDifferentVL(m.get(), NEED_REGISTER_SEND_REQUEST);
+  }
+  // The next call, by turns the switch itself with a message that names no
+  // Velmor, or the next answer (none: the helper wrote no file); neither
+  // changes anything itself.
+  void Next(int n) {
+    if (n % 2 == 1) {
+      SwitchToNoVelmor();
+      return;
+    }
+    SetText("", "sPhysicalNodeName", "c1");
+    OXInstallClient client;
+    bool restart = false;
+    EXPECT_FALSE(client.ProcessClientInstallResponse(nullptr, false, false, restart));
+    FreeMessageObject(client.GetClientSetup());
+  }
+};
+
+TEST_F(AnswerSwitchKillTest, AKillAtAnyWriteLeavesOneVelmorAfterTheNextCall) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  ASSERT_EQ(0, Switch());
+  const std::map<std::string, std::string> after = State();
+  EXPECT_EQ("\n\nvl2.example 8400 c1", after.at("FWConfig.txt"));
+  EXPECT_EQ("none", after.at("switch record"));
+  const int mostKills = 200;
+  int n = 1;
+  for (; n <= mostKills; ++n) {
+    TearDown();
+    SetUp();
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    const KillOutcome outcome = RunAndKillBeforeChange(n, [this] { (void)Switch(); });
+    ASSERT_NE(KillOutcome::kFailed, outcome);
+    Next(n);
+    const std::map<std::string, std::string> state = State();
+    EXPECT_TRUE(state == before || state == after)
+        << "client " << state.at("client") << ", host " << state.at("host") << ", FwConfig.txt "
+        << state.at("FwConfig.txt") << ", FWConfig.txt " << state.at("FWConfig.txt");
+    if (outcome == KillOutcome::kFinished) break;
+  }
+  EXPECT_LE(n, mostKills) << "the switch never finished";
+  EXPECT_GT(n, 5) << "the driver stopped too few writes";
+}
+
 // A move to a Velmor that refuses, with the real firewall files: whatever
 // it changed is put back, also after a kill at any of its writes.
 class RefusedMoveTest : public RegisterToNewVelmorTest {
  protected:
   void SetUp() override {
     RegisterToNewVelmorTest::SetUp();
-    oxswitch::Calls().changeClientNameInFiles = saved.changeClientNameInFiles;
-    oxswitch::Calls().updateFirewallConfigFiles = saved.updateFirewallConfigFiles;
     sendResult = -1;
-    SetText("Base", "dBASEHOME", home);
-    StoreVelmor("vl1", "vl1.example");
-    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", "vl1 8400\nvl1.example 8401\n"));
-    ASSERT_TRUE(WriteFile(home + "/FwConfigInstall.txt", "vl1.example install\n"));
-    ASSERT_TRUE(WriteFile(preImage, "<OXInstallManager_ClientSetup hostName=\"vl1.example\"/>"));
+    UseRealFirewallFiles();
     before = State();
   }
 
-  std::map<std::string, std::string> State() const {
-    struct stat info {};
-    const bool appended = ::stat((home + "/FWConfig.txt").c_str(), &info) == 0;
-    return {{"client", GetText("Velmor", "sVLCLIENTNAME")},
-            {"host", GetText("Velmor", "sVLHOSTNAME")},
-            {"pre-image", ReadFile(preImage)},
-            {"FwConfig.txt", ReadFile(home + "/FwConfig.txt")},
-            {"FwConfigInstall.txt", ReadFile(home + "/FwConfigInstall.txt")},
-            {"FWConfig.txt", appended ? "exists" : "none"},
-            {"undo record",
-             ::stat((home + "/temp/ServerSwitchUndo").c_str(), &info) == 0 ? "exists" : "none"}};
-  }
   bool MoveAway() {
     return Move(Named("vl2", "vl2.example", "vl2.example 8400 #ClientName#")).result;
   }
-
-  std::map<std::string, std::string> before;
 };
 
 TEST_F(RefusedMoveTest, RestoresNamesPreImageRequestAndFirewallFiles) {
@@ -344,6 +414,12 @@ TEST_F(RefusedMoveTest, AKillAtAnyWriteIsUndoneByTheNextMove) {
     if (outcome == KillOutcome::kFinished) {
       EXPECT_EQ(before, State());
       break;
+    }
+    // Every other time a switch of the answer path comes first: it must undo
+    // the killed move, not finish the switch inside it.
+    if (n % 2 == 0) {
+      SwitchToNoVelmor();
+      EXPECT_EQ(before, State());
     }
     // The next move starts from the state found before the killed one and,
     // refused too, leaves it.
