@@ -33,6 +33,13 @@ OX_API bool GetLocalClientNames(std::string& displayName, std::string& hostName)
 // "<home>/temp/PreImageModeFile.xml".
 OX_API void getPreimageModeFileFullPath(std::string& path);
 
+namespace oxstate {
+// The same path without the log line for a missing "sPreImageFile": for the
+// checks that run at every tick (is a record of a killed change left beside
+// the file?), where the default path is the ordinary case, not a fault.
+void PreimageModeFilePathQuietly(std::string& path);
+}  // namespace oxstate
+
 // Decrypts the database password handed over in OX_DB_ACCESS (in the
 // instance named by PEMBRO_INST, when set) into out: at most outLength - 1
 // characters, terminated. False, out untouched, when there is none or it

@@ -304,7 +304,7 @@ class SwitchLock {
  public:
   SwitchLock() {
     std::string preImage;
-    getPreimageModeFileFullPath(preImage);
+    oxstate::PreimageModeFilePathQuietly(preImage);
     const size_t slash = preImage.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : preImage.substr(0, slash + 1);
     fd_ = ::open((folder + "ServerSwitchPending.lock").c_str(),

@@ -56,7 +56,7 @@ std::string BaseFolder() {
 // pre-image request (the firewall writers then fail too).
 std::vector<Saved> SavedFiles(const std::string& base) {
   std::string preImage;
-  getPreimageModeFileFullPath(preImage);
+  oxstate::PreimageModeFilePathQuietly(preImage);
   std::vector<Saved> files{{preImage, kPreImageCopy}};
   if (base.empty()) return files;
   for (const char* name : kFirewallFiles) files.push_back({base + name, std::string("fw-") + name});
@@ -74,7 +74,7 @@ struct FirewallFolderLock {
 
 std::string RecordFolder() {
   std::string preImage;
-  getPreimageModeFileFullPath(preImage);
+  oxstate::PreimageModeFilePathQuietly(preImage);
   return FolderOf(preImage) + "/" + kRecordName;
 }
 

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPlatformInfo.h"
+#include "registration/switch/ServerSwitchPending.h"
+#include "registration/switch/ServerSwitchUndo.h"
 #include "tests/requests/autoregister/AutoRegistrationFixture.h"
 
 namespace oxtest {
@@ -124,6 +128,22 @@ TEST_F(PeriodicTasksTest, ATickUndoesAMoveThatAKilledProcessLeft) {
   EXPECT_EQ(before, ReadFile(preImage));
   struct stat info {};
   EXPECT_NE(0, ::stat(record.c_str(), &info)) << "the record is gone";
+}
+
+// Looking for a record of a killed change is no fault when the pre-image
+// request's path is not recorded: the default path is used without the
+// error line that a failed read of the path writes.
+TEST_F(PeriodicTasksTest, LookingForALeftRecordLogsNoErrorWhenThePathIsNotRecorded) {
+  OXPlatformInfo registry;
+  (void)registry.delRegField("Session", "sPreImageFile");  // absent already in most instances
+  const std::string before = LogText();
+  InChild([] {
+    OXSimLog log("test");
+    oxswitch::RollBackInterruptedMove(log);
+    oxswitch::FinishInterruptedSwitch(log);
+    return std::string();
+  });
+  EXPECT_EQ(before, LogText());
 }
 
 TEST_F(PeriodicTasksTest, ServicePackTaskBacksOffAndEndsOnSuccess) {
