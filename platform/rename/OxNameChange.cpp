@@ -171,17 +171,24 @@ bool OxNameChange::changeVelmor() {
   const Change changes[] = {{kHostName, "sVLHOSTNAME", &hostName, true},
                             {kGUID, "sVLGUID", &guid, false},
                             {kDisplayName, "sVLCLIENTNAME", &displayName, true}};
+  // The files follow first and the stored name comes last: a process killed
+  // in between leaves the old name stored, so the next rename to the same
+  // name does it again, and the files, whose words already read the new name,
+  // stay as they are. Stored first, the next rename would find nothing to do
+  // and the files would keep the old name.
   for (const Change& change : changes) {
     if ((pending & change.option) == 0) continue;
     std::string old;
     registry.getString(kVelmorKey, change.value, &old);
+    const bool inFiles =
+        change.inFirewallFiles && !old.empty() && old != kUnassigned && old != *change.text;
+    if (inFiles) OxFwClient::changeClientNameInFiles(old.c_str(), change.text->c_str());
     if (registry.setString(kVelmorKey, change.value, change.text->data(), change.text->size()) ==
         0) {
+      const std::string why = registry.getLastErrorMsg();
+      if (inFiles) OxFwClient::changeClientNameInFiles(change.text->c_str(), old.c_str());
       return fail(std::string("Failed to store the management server's ") +
-                  OptionName(change.option) + ": " + registry.getLastErrorMsg());
-    }
-    if (change.inFirewallFiles && !old.empty() && old != kUnassigned && old != *change.text) {
-      OxFwClient::changeClientNameInFiles(old.c_str(), change.text->c_str());
+                  OptionName(change.option) + ": " + why);
     }
   }
   return true;

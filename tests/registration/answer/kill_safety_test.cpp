@@ -154,5 +154,39 @@ TEST_F(ServerRenameKillTest, AKillAtAnyWriteIsFinishedByTheNextCall) {
   KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextCall(n); });
 }
 
+// The server-driven rename of the Velmor's host: killed at any point, the
+// same request sent again (the Velmor had no reply) leaves the new name
+// stored and the firewall files naming it, not the old one.
+TEST_F(ServerRenameKillTest, AKilledVelmorRenameIsDoneByTheSameRequestAgain) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  const std::string files = "vl1.example 8400\nalpha 10.0.0.1\n";
+  const std::string renamed = "vl2.example 8400\nalpha 10.0.0.1\n";
+  const auto prepare = [&] {
+    SetText("Velmor", "sVLHOSTNAME", "vl1.example");
+    ASSERT_TRUE(WriteFile(home + "/FwConfig.txt", files));
+  };
+  const auto rename = [this] {
+    auto request = Load(Setup("",
+                              "<VelmorInfo><VelmorHostInfo hostName=\"vl2.example\"/>"
+                              "</VelmorInfo>" +
+                                  Composition("clientName=\"alpha\"")));
+    return client->setClientInfo(request.get());
+  };
+  prepare();
+  int n = 1;
+  for (; n <= kMostKills; ++n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    const KillOutcome outcome = RunAndKillBeforeChange(n, [&] { (void)rename(); });
+    ASSERT_NE(KillOutcome::kFailed, outcome);
+    EXPECT_TRUE(rename());
+    EXPECT_EQ("vl2.example", GetText("Velmor", "sVLHOSTNAME"));
+    EXPECT_EQ(renamed, ReadFile(home + "/FwConfig.txt"));
+    if (outcome == KillOutcome::kFinished) break;
+    Fresh();
+    prepare();
+  }
+  EXPECT_GT(n, 1) << "the driver stopped no write";
+}
+
 }  // namespace
 }  // namespace oxtest
