@@ -32,6 +32,9 @@ namespace oxnet {
 constexpr size_t kMaxTlsFileSize = 256 * 1024;
 // The largest certificate chain a peer may send in the handshake.
 constexpr long kMaxPeerCertificateList = 64 * 1024;
+// The requesting role keeps the sessions of at most this many Velmors (host
+// and port) for resumption, the least recently used forgotten first.
+constexpr size_t kKeptSessionVelmors = 32;
 
 struct TlsFiles {
   std::string trustAnchor;  // PEM, one or more certificates
@@ -73,6 +76,8 @@ class OX_API TlsStream final : public ByteStream {
   bool IsOpen() const override;
 
   TlsRole role() const { return role_; }
+  // True when the handshake resumed a session instead of a full exchange.
+  bool Resumed() const;
   // True when the handshake failed here, or when the peer rejected this
   // side's certificate (an alert at the first read after the handshake).
   bool SecurityFailed() const { return securityFailed_; }
