@@ -42,6 +42,8 @@ constexpr long kSessionLifetimeSeconds = 3600;
 // kept for each (a ticket is used once; parallel requests each need one).
 constexpr size_t kKeptVelmors = kKeptSessionVelmors;
 constexpr size_t kSessionsPerVelmor = 4;
+// The sessions the serving role keeps for its peers to resume.
+constexpr long kServedSessions = 64;
 
 }  // namespace
 
@@ -501,28 +503,28 @@ bool ReadContextFiles(const TlsFiles& files, KeptContext* entry, ContextFiles* o
                          &entry->identities[2], why);
 }
 
-int KeepIssuedSession(SSL* ssl, SSL_SESSION* session);
-
 // The groups both roles offer and accept, whatever the machine's OpenSSL
 // settings say: X25519 first (the quickest by far), then the NIST curves
 // any standard peer has.
 constexpr char kKeyExchangeGroups[] = "X25519:P-256:P-384";
 
 // The TLS settings of both roles. Sessions: the requesting role keeps the
-// tickets the Velmor issues (KeepIssuedSession) and offers one again; the
-// serving role issues one ticket a connection (stateless: nothing is stored
-// on this side). Only psk_dhe_ke (a resumed session still makes a fresh
-// key exchange), never early data.
+// newest ticket the Velmor issued (KeepNewSession) and offers it once; the
+// serving role issues one ticket a connection, a reference to the session
+// kept in this process's memory (at most kServedSessions; no ticket key to
+// leak, and sealing a self-contained ticket would cost the serving side
+// about as much again as the rest of a resumed handshake). Only psk_dhe_ke
+// (a resumed session still makes a fresh key exchange), never early data.
 bool ConfigureContext(SSL_CTX* ctx, std::string* why) {
   SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
-  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET | SSL_OP_ALLOW_NO_DHE_KEX);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_TICKET);
+  SSL_CTX_clear_options(ctx, SSL_OP_ALLOW_NO_DHE_KEX);
   SSL_CTX_set_max_early_data(ctx, 0);
   SSL_CTX_set_recv_max_early_data(ctx, 0);
   SSL_CTX_set_num_tickets(ctx, 1);
   SSL_CTX_set_timeout(ctx, kSessionLifetimeSeconds);
-  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL);
-  SSL_CTX_sess_set_new_cb(ctx, KeepIssuedSession);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+  SSL_CTX_sess_set_cache_size(ctx, kServedSessions);
   SSL_CTX_set_max_cert_list(ctx, kMaxPeerCertificateList);
   SSL_CTX_set_verify_depth(ctx, kMaxVerifyDepth);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -623,15 +625,22 @@ struct TlsStream::State {
   std::string expectedName;
   std::string peer;
   // Requesting role: the Velmor's host and port, under which its sessions
-  // are kept, and the sessions it issued on this connection, kept only once
-  // it has answered (a peer that refused or failed leaves none behind).
+  // are kept, and the session of this connection last looked at (the one
+  // offered, at first), never kept again; held, so that no later session
+  // can take its address.
   std::string velmor;
-  std::vector<SSL_SESSION*> issued;
+  SSL_SESSION* seen = nullptr;
   bool shutdownSent = false;
 
   ~State() {
-    for (SSL_SESSION* session : issued) SSL_SESSION_free(session);
+    SSL_SESSION_free(seen);
     SSL_free(ssl);
+  }
+
+  void See(SSL_SESSION* session) {
+    SSL_SESSION_up_ref(session);
+    SSL_SESSION_free(seen);
+    seen = session;
   }
 };
 
@@ -651,21 +660,6 @@ std::string VelmorOf(const std::string& host, int fd) {
   return host + " port " + std::to_string(port);
 }
 
-// A ticket the Velmor issued to the requesting role: held by the stream
-// until the Velmor has answered.
-int KeepIssuedSession(SSL* ssl, SSL_SESSION* session) {
-  auto* state = static_cast<TlsStream::State*>(SSL_get_app_data(ssl));
-  if (state == nullptr || SSL_is_server(ssl) || state->velmor.empty() ||
-      SSL_SESSION_is_resumable(session) != 1)
-    return 0;
-  if (state->issued.size() == kSessionsPerVelmor) {
-    SSL_SESSION_free(state->issued.front());
-    state->issued.erase(state->issued.begin());
-  }
-  state->issued.push_back(session);
-  return 1;  // owned from here
-}
-
 // When a session may be offered last (steady clock): its lifetime, at most
 // kSessionLifetimeSeconds, and never past the end of the peer's certificate.
 // 0 when it may not be kept at all.
@@ -679,16 +673,17 @@ int64_t SessionExpiry(SSL_SESSION* session) {
   return seconds > 0 ? SteadyMilliseconds() + seconds * 1000 : 0;
 }
 
-void KeepSessions(TlsStream::State& state) {
-  for (SSL_SESSION* session : state.issued) {
-    int64_t expires = SessionExpiry(session);
-    if (expires > 0) {
-      state.context->sessions.Keep(state.velmor, session, expires);
-    } else {
-      SSL_SESSION_free(session);
-    }
-  }
-  state.issued.clear();
+// Requesting role, once the Velmor has answered (so a peer that refused or
+// failed leaves nothing behind): keeps the newest ticket it issued, if one
+// came since the last look.
+void KeepNewSession(TlsStream::State& state) {
+  SSL_SESSION* session = SSL_get0_session(state.ssl);
+  if (session == nullptr || session == state.seen) return;
+  state.See(session);
+  if (SSL_SESSION_is_resumable(session) != 1 || SSL_SESSION_has_ticket(session) != 1) return;
+  int64_t expires = SessionExpiry(session);
+  if (expires == 0 || SSL_SESSION_up_ref(session) != 1) return;
+  state.context->sessions.Keep(state.velmor, session, expires);
 }
 
 // A resumed session skips the certificate checks: the certificate it was
@@ -718,6 +713,7 @@ void OfferKeptSession(TlsStream::State& state) {
   SSL_SESSION* session = state.context->sessions.Take(state.velmor);
   if (session == nullptr) return;
   SSL_set_session(state.ssl, session);
+  state.See(session);
   SSL_SESSION_free(session);
 }
 
@@ -744,7 +740,6 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   }
   BIO_set_data(bio, &state_->bio);
   SSL_set_bio(ssl, bio, bio);
-  SSL_set_app_data(ssl, state_.get());
   state_->ssl = ssl;
   if (role == TlsRole::Server) {
     SSL_set_accept_state(ssl);
@@ -896,8 +891,7 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
     if (rc > 0) {
       got += static_cast<size_t>(rc);
       appDataRead_ = true;
-      // The peer answered: what it issued on the way may be offered again.
-      if (!state_->issued.empty()) KeepSessions(*state_);
+      if (role_ == TlsRole::Client) KeepNewSession(*state_);
       continue;
     }
     int error = SSL_get_error(state_->ssl, rc);
@@ -919,6 +913,13 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
         status = IoStatus::Closed;
       } else {
         status = IoStatus::Failed;
+      }
+      if (error == SSL_ERROR_ZERO_RETURN && !state_->shutdownSent) {
+        // The peer ended the session cleanly: answered in kind (best
+        // effort), the session stays resumable; one that ends any other
+        // way is forgotten as a failed one.
+        state_->shutdownSent = true;
+        SSL_shutdown(state_->ssl);
       }
       ERR_clear_error();
       state_->socket->Close();

@@ -33,10 +33,22 @@ void MakeNonBlockingCloexec(int fd) {
   if (fdFlags >= 0) ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
 }
 
+// Every write of the session is a whole frame or TLS record; waiting to
+// join it with the next (Nagle) stalls a reply written after a short record
+// the peer does not answer (a session ticket) until the peer's delayed
+// acknowledgement, some 40 ms. Not a TCP socket: nothing to change.
+void SendWithoutDelay(int fd) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
 }  // namespace
 
 SocketStream::SocketStream(int fd) : fd_(fd) {
-  if (fd_ >= 0) MakeNonBlockingCloexec(fd_);
+  if (fd_ >= 0) {
+    MakeNonBlockingCloexec(fd_);
+    SendWithoutDelay(fd_);
+  }
 }
 
 SocketStream::~SocketStream() { Close(); }
@@ -112,8 +124,12 @@ addrinfo* ResolveStream(const std::string& host, const std::string& service, std
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
+  // A numeric address is taken as it is, without asking the kernel which
+  // families have an address (AI_ADDRCONFIG costs a netlink exchange).
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0) return found;
+  hints.ai_flags = AI_ADDRCONFIG;
   int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY || rc == EAI_NODATA || rc == EAI_FAMILY) {
     // AI_ADDRCONFIG hides loopback-only families on hosts without another
@@ -158,8 +174,6 @@ Attempt ConnectOne(const addrinfo& address, int64_t deadlineMs, int* fd, std::st
     *fd = -1;
     return Attempt::Failed;
   }
-  int one = 1;
-  ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   return Attempt::Connected;
 }
 

@@ -199,9 +199,9 @@ TEST_F(SessionResumptionTest, ASecondRequestToTheSameVelmorIsResumed) {
   EXPECT_EQ(0, velmor->HandshakeFailures());
 }
 
-// Both loopback Velmors below load the same files, so they share one ticket
-// key and would accept each other's sessions: only the keeping per host and
-// port keeps them apart.
+// Both loopback Velmors below load the same files, so they share one TLS
+// context and its sessions, and would resume each other's: only the keeping
+// per host and port keeps them apart.
 TEST_F(SessionResumptionTest, SessionsOfOneVelmorAreNeverOfferedToAnother) {
   auto one = StartVelmor();
   auto other = StartVelmor();
