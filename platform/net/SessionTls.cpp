@@ -686,6 +686,15 @@ void KeepNewSession(TlsStream::State& state) {
   state.context->sessions.Keep(state.velmor, session, expires);
 }
 
+// The peer ended the session cleanly: answered in kind (best effort), so
+// the session stays resumable; one that ends any other way is forgotten as
+// a failed one.
+void AnswerCleanClose(TlsStream::State& state) {
+  if (state.shutdownSent) return;
+  state.shutdownSent = true;
+  SSL_shutdown(state.ssl);
+}
+
 // A resumed session skips the certificate checks: the certificate it was
 // made with must still name the peer this connection expects, by the rules
 // (and flags) of the full handshake.
@@ -914,13 +923,7 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
       } else {
         status = IoStatus::Failed;
       }
-      if (error == SSL_ERROR_ZERO_RETURN && !state_->shutdownSent) {
-        // The peer ended the session cleanly: answered in kind (best
-        // effort), the session stays resumable; one that ends any other
-        // way is forgotten as a failed one.
-        state_->shutdownSent = true;
-        SSL_shutdown(state_->ssl);
-      }
+      if (error == SSL_ERROR_ZERO_RETURN) AnswerCleanClose(*state_);
       ERR_clear_error();
       state_->socket->Close();
       break;
