@@ -62,16 +62,23 @@ void ListFiles(const std::string& folder, std::map<std::string, off_t>* files) {
 }
 
 // A bare OpenSSL peer of one role that offers only `groups` and issues or
-// keeps no session; it echoes four bytes and records the group it agreed.
+// keeps no session (with `sealedTickets`, a server issues self-contained
+// tickets and keeps nothing); it echoes four bytes and records the group it
+// agreed.
 class BarePeer {
  public:
-  BarePeer(bool server, const std::string& groups) {
+  BarePeer(bool server, const std::string& groups, bool sealedTickets = false) {
     const TestAuthority& authority = TestAuthority::Get();
     const oxtest::TlsIdentity& identity = authority.velmor;
     ctx_ = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     SSL_CTX_set_min_proto_version(ctx_, TLS1_3_VERSION);
-    SSL_CTX_set_options(ctx_, SSL_OP_NO_TICKET);
-    SSL_CTX_set_num_tickets(ctx_, 0);
+    if (sealedTickets) {
+      static const unsigned char kContext[] = "bare";
+      SSL_CTX_set_session_id_context(ctx_, kContext, sizeof kContext);
+    } else {
+      SSL_CTX_set_options(ctx_, SSL_OP_NO_TICKET);
+      SSL_CTX_set_num_tickets(ctx_, 0);
+    }
     SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_OFF);
     SSL_CTX_set1_groups_list(ctx_, groups.c_str());
     SSL_CTX_use_certificate_chain_file(ctx_, identity.certificateFile.c_str());
@@ -177,6 +184,24 @@ class SessionResumptionTest : public oxtest::SessionTestInstance {
     contact.resumed = here.Resumed();
     here.Close();
     contact.answered = peer.get() && contact.answered;
+    return contact;
+  }
+
+  // One exchange of four bytes from this machine with a bare server behind
+  // `acceptor`; `*group` receives the group the server agreed.
+  Contact WithBareServer(BarePeer& server, oxtest::LoopbackAcceptor& acceptor, int* group) {
+    Contact contact;
+    auto tcp = oxnet::ConnectTcp("127.0.0.1", acceptor.port(), Deadline(), nullptr, nullptr);
+    int fd = acceptor.Accept(kWaitMs);
+    if (tcp == nullptr || fd < 0) return contact;
+    std::future<int> agreed = server.Run(fd);
+    TlsStream stream(std::move(tcp), InstanceContext(), TlsRole::Client, "127.0.0.1", "peer");
+    char bytes[4] = {'a', 'b', 'c', 'd'};
+    contact.answered = stream.WriteAll(bytes, 4, Deadline()) == oxnet::IoStatus::Ok &&
+                       stream.ReadExact(bytes, 4, Deadline(), nullptr) == oxnet::IoStatus::Ok;
+    contact.resumed = stream.Resumed();
+    stream.Close();
+    *group = agreed.get();
     return contact;
   }
 
@@ -286,18 +311,11 @@ TEST_F(SessionResumptionTest, APeerWithoutResumptionOrX25519GetsAWorkingFullHand
     oxtest::LoopbackAcceptor acceptor;
     ASSERT_TRUE(acceptor.Start(LoopbackFamily::IPv4));
     for (int round = 0; round < 2; ++round) {
-      auto tcp = oxnet::ConnectTcp("127.0.0.1", acceptor.port(), Deadline(), nullptr, nullptr);
-      ASSERT_NE(nullptr, tcp);
-      int fd = acceptor.Accept(kWaitMs);
-      ASSERT_GE(fd, 0);
-      std::future<int> group = server.Run(fd);
-      TlsStream stream(std::move(tcp), InstanceContext(), TlsRole::Client, "127.0.0.1", "peer");
-      char bytes[4] = {'a', 'b', 'c', 'd'};
-      EXPECT_EQ(oxnet::IoStatus::Ok, stream.WriteAll(bytes, 4, Deadline())) << InstallLog();
-      EXPECT_EQ(oxnet::IoStatus::Ok, stream.ReadExact(bytes, 4, Deadline(), nullptr));
-      EXPECT_FALSE(stream.Resumed());
-      stream.Close();
-      EXPECT_EQ(c.requesting, group.get());
+      int group = 0;
+      Contact contact = WithBareServer(server, acceptor, &group);
+      EXPECT_TRUE(contact.answered) << InstallLog();
+      EXPECT_FALSE(contact.resumed);
+      EXPECT_EQ(c.requesting, group);
     }
     // This machine serves.
     BarePeer client(false, c.groups);
@@ -311,6 +329,21 @@ TEST_F(SessionResumptionTest, APeerWithoutResumptionOrX25519GetsAWorkingFullHand
     EXPECT_EQ(oxnet::IoStatus::Ok, here.WriteAll(bytes, 4, Deadline()));
     here.Close();
     EXPECT_EQ(c.serving, group.get());
+  }
+}
+
+// A Velmor whose tickets carry the session sealed (nothing kept on its side)
+// is resumed as well.
+TEST_F(SessionResumptionTest, AVelmorIssuingSealedTicketsIsResumedToo) {
+  BarePeer server(true, "X25519:P-256", true);
+  oxtest::LoopbackAcceptor acceptor;
+  ASSERT_TRUE(acceptor.Start(LoopbackFamily::IPv4));
+  for (int round = 0; round < 3; ++round) {
+    int group = 0;
+    Contact contact = WithBareServer(server, acceptor, &group);
+    EXPECT_TRUE(contact.answered) << InstallLog();
+    EXPECT_EQ(round > 0, contact.resumed) << "round " << round;
+    EXPECT_EQ(NID_X25519, group);
   }
 }
 
