@@ -43,15 +43,15 @@ const std::string& Instance() {
   ::setenv("OX_REGISTRY_ROOT", (g_base + "/registry").c_str(), 1);
   ::setenv("OX_LOG_DIR", (g_base + "/log").c_str(), 1);
   ::setenv("OX_KEY_FILE", (g_base + "/home/password.key").c_str(), 1);
-  OXPI_Focus::setFocus("Instance001");
+  OXPI_Focus::setFocus(kInstance);
   return g_base;
 }
 
 std::string RegistryRoot() { return Instance() + "/registry"; }
 std::string LogDir() { return Instance() + "/log"; }
 
-void WriteKeyDirectly(const std::string& key, int count) {
-  std::string folder = RegistryRoot() + "/Instance001";
+void WriteKeyDirectly(const std::string& key, int count, const std::string& instance) {
+  std::string folder = RegistryRoot() + "/" + instance;
   ::mkdir(folder.c_str(), 0755);
   size_t start = 0;
   while (start <= key.size()) {

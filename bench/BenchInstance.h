@@ -7,6 +7,9 @@
 
 namespace oxbench {
 
+// The instance the benchmarks run in: the process focus once Instance() ran.
+constexpr char kInstance[] = "Instance001";
+
 // Makes the instance once per process and returns its base folder.
 const std::string& Instance();
 std::string RegistryRoot();
@@ -15,7 +18,8 @@ std::string LogDir();
 // Writes a key's values file directly in the registry's file format, with
 // `count` string values named "sValue<i>": quicker than `count` writes when a
 // benchmark only needs a big key to read.
-void WriteKeyDirectly(const std::string& key, int count);
+// The key is written in `instance`, "Instance001" when not named.
+void WriteKeyDirectly(const std::string& key, int count, const std::string& instance = kInstance);
 
 // The whole contents of a file.
 std::string ReadWholeFile(const std::string& path);

@@ -1,5 +1,8 @@
 // Loading (unserialize + delete) and serialising install requests next to a
-// bare pugixml load and save of the same bytes, from 4 KB to 300 KB.
+// bare pugixml load and save of the same bytes, from 4 KB to 300 KB. A load
+// is also held against a Xerces-C DOM parse of the same bytes (the parser
+// comparable stacks load their messages with): its goal is at most 0.25x
+// that.
 //
 // Two steps of a load are measured on their own, against the load's floor:
 // the document's checks (UTF-8, well-formedness and the outline) and the
@@ -8,6 +11,10 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include "bench/BenchInstance.h"
 #include "message/messages/InstallMessages.h"
@@ -56,6 +63,31 @@ void MessageLoad_Floor(benchmark::State& state) {
     pugi::xml_document doc;
     benchmark::DoNotOptimize(doc.load_buffer(xml.data(), xml.size()));
   }
+  state.counters["bytes"] = static_cast<double>(xml.size());
+}
+
+// A DOM parse of the same bytes by Xerces-C, without validation or
+// namespaces, the document freed after each parse; one parser for all.
+void MessageLoad_FloorXerces(benchmark::State& state) {
+  namespace xc = XERCES_CPP_NAMESPACE;
+  const std::string xml = Document(Compositions(state));
+  xc::XMLPlatformUtils::Initialize();
+  {
+    xc::XercesDOMParser parser;
+    parser.setValidationScheme(xc::XercesDOMParser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setLoadExternalDTD(false);
+    for (auto _ : state) {
+      xc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                   "message", false);
+      parser.parse(source);
+      benchmark::DoNotOptimize(parser.getDocument());
+      parser.resetDocumentPool();
+    }
+    if (parser.getErrorCount() != 0) state.SkipWithError("Xerces-C refused the document");
+  }
+  xc::XMLPlatformUtils::Terminate();
   state.counters["bytes"] = static_cast<double>(xml.size());
 }
 
@@ -123,6 +155,7 @@ void LoadSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(MessageLoad)->Apply(LoadSizes);
 BENCHMARK(MessageLoad_Floor)->Apply(LoadSizes);
+BENCHMARK(MessageLoad_FloorXerces)->Apply(LoadSizes);
 BENCHMARK(MessageLoad_StepCheck)->Apply(LoadSizes);
 BENCHMARK(MessageLoad_StepObjects)->Apply(LoadSizes);
 BENCHMARK(MessageSerialize)->Arg(12);

@@ -89,26 +89,38 @@ void RegistryWrite_Floor(benchmark::State& state) {
   }
 }
 
-void MakeClients(int count) {
-  const std::string machines = oxbench::RegistryRoot() + "/Instance001/Machines";
-  if (::access((machines + "/client" + std::to_string(count - 1)).c_str(), F_OK) == 0) return;
+// Each size lists its own instance, "Clients<count>", made once with that
+// many clients: sizes never see each other's clients, whatever ran first.
+std::string ClientsInstance(int count) { return "Clients" + std::to_string(count); }
+
+std::string MakeClients(int count) {
   oxbench::Instance();
-  for (int i = 0; i < count; ++i) {
-    oxbench::WriteKeyDirectly("Machines/client" + std::to_string(i), 2);
+  const std::string instance = ClientsInstance(count);
+  const std::string machines = oxbench::RegistryRoot() + "/" + instance + "/Machines";
+  if (::access((machines + "/client" + std::to_string(count - 1)).c_str(), F_OK) != 0) {
+    for (int i = 0; i < count; ++i) {
+      oxbench::WriteKeyDirectly("Machines/client" + std::to_string(i), 2, instance);
+    }
   }
+  return machines;
 }
 
 void ClientList(benchmark::State& state) {
-  MakeClients(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(state.range(0));
+  MakeClients(count);
+  const std::string instance = ClientsInstance(count);
   for (auto _ : state) {
     OXPlatformInfo registry;
+    if (registry.setFocus(instance.c_str()) == 0) {
+      state.SkipWithError("cannot focus the clients' instance");
+      return;
+    }
     benchmark::DoNotOptimize(registry.getClientList());
   }
 }
 
 void ClientList_Floor(benchmark::State& state) {
-  MakeClients(static_cast<int>(state.range(0)));
-  const std::string machines = oxbench::RegistryRoot() + "/Instance001/Machines";
+  const std::string machines = MakeClients(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(machines.c_str());

@@ -11,6 +11,7 @@
 
 #include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPI_Base.h"
+#include "platform/session/DescriptorWait.h"
 
 const char OxFwClient::kControlSocketName[] = "oxfwd.sock";
 
@@ -63,20 +64,15 @@ bool ReadAnswer(int fd, std::string* answer, OxFwError* error) {
       *error = Failure(EPROTO, "The firewall daemon's answer is too long");
       return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    int ready = oxnet::WaitForDescriptor(fd, POLLIN, oxnet::DeadlineMilliseconds(deadline));
+    if (ready == 0) {
       *error = Failure(ETIMEDOUT, "The firewall daemon did not answer the reload request");
       return false;
     }
-    pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
     if (ready < 0) {
-      if (errno == EINTR) continue;
       *error = Failure(errno, SystemText("Waiting for the firewall daemon failed", errno));
       return false;
     }
-    if (ready == 0) continue;
     char buffer[512];
     ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
     if (got < 0) {

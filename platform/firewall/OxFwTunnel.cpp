@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/firewall/OxFwTunnelTestHooks.h"
+#include "platform/session/DescriptorWait.h"
 
 namespace {
 
@@ -85,23 +86,13 @@ bool ParsePort(const std::string& text, int* port) {
 
 // Waits for a non-blocking connect to finish; 0 or an errno value.
 int FinishConnect(int fd, std::chrono::steady_clock::time_point deadline) {
-  using Clock = std::chrono::steady_clock;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return ETIMEDOUT;
-    pollfd p{fd, POLLOUT, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (ready == 0) continue;
-    int code = 0;
-    socklen_t length = sizeof code;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0) return errno;
-    return code;
-  }
+  int ready = oxnet::WaitForDescriptor(fd, POLLOUT, oxnet::DeadlineMilliseconds(deadline));
+  if (ready == 0) return ETIMEDOUT;
+  if (ready < 0) return errno;
+  int code = 0;
+  socklen_t length = sizeof code;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0) return errno;
+  return code;
 }
 
 int Connect(int family, const std::string& host, int port, int timeoutSeconds,

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -25,9 +26,103 @@
 #include <vector>
 
 #include "platform/log/OXSimLog.h"
+#include "platform/session/DescriptorWait.h"
 #include "platform/sys/FileIdentity.h"
 
 namespace oxnet {
+
+namespace {
+
+// How long a session may be resumed after its full handshake: the lifetime
+// of the tickets this side issues and the longest a session it was issued
+// is kept. A resumed session skips the certificate checks, so this bounds
+// how long a peer's certificate, once verified, counts without a new check.
+constexpr long kSessionLifetimeSeconds = 3600;
+// The Velmors (host and port) whose sessions are kept, and the sessions
+// kept for each (a ticket is used once; parallel requests each need one).
+constexpr size_t kKeptVelmors = kKeptSessionVelmors;
+constexpr size_t kSessionsPerVelmor = 4;
+// The sessions the serving role keeps for its peers to resume.
+constexpr long kServedSessions = 64;
+
+}  // namespace
+
+// The sessions the Velmors issued to the requesting role, for resumption:
+// in this process's memory only, each used at most once, per Velmor host
+// and port, the least recently used Velmor forgotten first.
+class KeptSessions {
+ public:
+  KeptSessions() = default;
+  KeptSessions(const KeptSessions&) = delete;
+  KeptSessions& operator=(const KeptSessions&) = delete;
+  ~KeptSessions() {
+    for (Velmor& velmor : velmors_) FreeAll(velmor);
+  }
+
+  // A live session of this Velmor, taken out (the caller frees it); null
+  // when there is none.
+  SSL_SESSION* Take(const std::string& velmor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = Find(velmor);
+    if (it == velmors_.end()) return nullptr;
+    const int64_t now = SteadyMilliseconds();
+    SSL_SESSION* taken = nullptr;
+    while (taken == nullptr && !it->sessions.empty()) {
+      Held held = it->sessions.back();  // the newest first
+      it->sessions.pop_back();
+      if (held.expiresMs > now) {
+        taken = held.session;
+      } else {
+        SSL_SESSION_free(held.session);
+      }
+    }
+    if (it->sessions.empty()) velmors_.erase(it);
+    return taken;
+  }
+
+  // Keeps a session the Velmor issued (owned from here) until `expiresMs`.
+  void Keep(const std::string& velmor, SSL_SESSION* session, int64_t expiresMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = Find(velmor);
+    if (it == velmors_.end()) {
+      if (velmors_.size() == kKeptVelmors) {
+        FreeAll(velmors_.front());
+        velmors_.erase(velmors_.begin());
+      }
+      velmors_.push_back(Velmor{velmor, {}});
+    } else {
+      std::rotate(it, it + 1, velmors_.end());
+    }
+    std::vector<Held>& sessions = velmors_.back().sessions;
+    if (sessions.size() == kSessionsPerVelmor) {
+      SSL_SESSION_free(sessions.front().session);  // the oldest
+      sessions.erase(sessions.begin());
+    }
+    sessions.push_back(Held{session, expiresMs});
+  }
+
+ private:
+  struct Held {
+    SSL_SESSION* session;
+    int64_t expiresMs;  // steady clock
+  };
+  struct Velmor {
+    std::string name;            // host and port
+    std::vector<Held> sessions;  // the newest last
+  };
+
+  std::vector<Velmor>::iterator Find(const std::string& name) {
+    return std::find_if(velmors_.begin(), velmors_.end(),
+                        [&](const Velmor& velmor) { return velmor.name == name; });
+  }
+  static void FreeAll(Velmor& velmor) {
+    for (Held& held : velmor.sessions) SSL_SESSION_free(held.session);
+    velmor.sessions.clear();
+  }
+
+  std::mutex mutex_;
+  std::vector<Velmor> velmors_;  // the most recently used last
+};
 
 class TlsContext {
  public:
@@ -36,6 +131,9 @@ class TlsContext {
   TlsContext(const TlsContext&) = delete;
   TlsContext& operator=(const TlsContext&) = delete;
   SSL_CTX* const ctx;
+  // A new context (new files) starts without sessions: the trust anchor
+  // that verified a kept session may no longer be the one in force.
+  KeptSessions sessions;
 };
 
 const char* PlainTcpHint() {
@@ -215,16 +313,12 @@ BIO_METHOD* SocketBioMethod() {
   return method;
 }
 
-// Waits for `events` on fd until the deadline: 1 ready, 0 timed out, -1 error.
-int WaitFor(int fd, short events, int64_t deadlineMs) {
-  for (;;) {
-    int64_t left = deadlineMs - SteadyMilliseconds();
-    if (left <= 0) return 0;
-    pollfd p{fd, events, 0};
-    int rc = ::poll(&p, 1, left > 60000 ? 60000 : static_cast<int>(left));
-    if (rc > 0) return 1;
-    if (rc < 0 && errno != EINTR) return -1;
-  }
+// What a TLS call that could not go on waits for: POLLIN, POLLOUT, or 0
+// when `error` is no wait but a failure or the end.
+short WantedEvents(int error) {
+  if (error == SSL_ERROR_WANT_READ) return POLLIN;
+  if (error == SSL_ERROR_WANT_WRITE) return POLLOUT;
+  return 0;
 }
 
 // Ends the connection after the alert: no more writes, the peer's bytes
@@ -234,7 +328,7 @@ void LingerClose(int fd, int64_t deadlineMs) {
   ::shutdown(fd, SHUT_WR);
   int64_t until = std::min(deadlineMs, SteadyMilliseconds() + kLingerMs);
   char buffer[4096];
-  while (WaitFor(fd, POLLIN, until) == 1) {
+  while (WaitForDescriptor(fd, POLLIN, until) == 1) {
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
   }
@@ -394,59 +488,80 @@ void KeepContext(KeptContext entry) {
   kept.push_back(std::move(entry));
 }
 
-std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why) {
-  KeptContext entry;
-  entry.files = files;
-  entry.user = ::geteuid();
-  // The clock the file system stamps changes with, read before the files.
-  timespec start{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
-  FileBytes anchorBytes, certificateBytes, keyBytes;
-  if (!ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &anchorBytes,
-                       &entry.identities[0], why) ||
-      !ReadCheckedFile(files.certificate, "certificate", FileKind::Public, &certificateBytes,
-                       &entry.identities[1], why) ||
-      !ReadCheckedFile(files.privateKey, "private key", FileKind::Secret, &keyBytes,
-                       &entry.identities[2], why))
-    return nullptr;
+// The three files, each read and checked; their identities go to `entry`.
+struct ContextFiles {
+  FileBytes anchor, certificate, key;
+};
 
-  SSL_CTX* ctx = SSL_CTX_new(TLS_method());
-  if (ctx == nullptr) {
-    *why = "no TLS context: " + ErrorText(ERR_get_error());
-    return nullptr;
-  }
-  auto context = std::make_shared<TlsContext>(ctx);
+bool ReadContextFiles(const TlsFiles& files, KeptContext* entry, ContextFiles* out,
+                      std::string* why) {
+  return ReadCheckedFile(files.trustAnchor, "trust anchor", FileKind::Public, &out->anchor,
+                         &entry->identities[0], why) &&
+         ReadCheckedFile(files.certificate, "certificate", FileKind::Public, &out->certificate,
+                         &entry->identities[1], why) &&
+         ReadCheckedFile(files.privateKey, "private key", FileKind::Secret, &out->key,
+                         &entry->identities[2], why);
+}
+
+// The groups both roles offer and accept, whatever the machine's OpenSSL
+// settings say: X25519 first (the quickest by far), then the NIST curves
+// any standard peer has.
+constexpr char kKeyExchangeGroups[] = "X25519:P-256:P-384";
+
+// The TLS settings of both roles. Sessions: the requesting role keeps the
+// newest ticket the Velmor issued (KeepNewSession) and offers it once; the
+// serving role issues one ticket a connection, a reference to the session
+// kept in this process's memory (at most kServedSessions; no ticket key to
+// leak, and sealing and opening self-contained tickets made a resumed
+// exchange some 1.6 times slower). Only psk_dhe_ke
+// (a resumed session still makes a fresh key exchange), never early data.
+bool ConfigureContext(SSL_CTX* ctx, std::string* why) {
   SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
-  SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_set_num_tickets(ctx, 0);
-  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_TICKET);
+  SSL_CTX_clear_options(ctx, SSL_OP_ALLOW_NO_DHE_KEX);
+  SSL_CTX_set_max_early_data(ctx, 0);
+  SSL_CTX_set_recv_max_early_data(ctx, 0);
+  SSL_CTX_set_num_tickets(ctx, 1);
+  SSL_CTX_set_timeout(ctx, kSessionLifetimeSeconds);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+  SSL_CTX_sess_set_cache_size(ctx, kServedSessions);
   SSL_CTX_set_max_cert_list(ctx, kMaxPeerCertificateList);
   SSL_CTX_set_verify_depth(ctx, kMaxVerifyDepth);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  if (SSL_CTX_set1_groups_list(ctx, kKeyExchangeGroups) == 1) return true;
+  *why = "no TLS key exchange groups: " + ErrorText(ERR_get_error());
+  return false;
+}
 
-  std::vector<X509*> anchors = ReadCertificates(anchorBytes);
+bool AddTrustAnchors(SSL_CTX* ctx, const FileBytes& bytes, const TlsFiles& files,
+                     std::string* why) {
+  std::vector<X509*> anchors = ReadCertificates(bytes);
   if (anchors.empty()) {
     *why = "trust anchor " + files.trustAnchor + ": no PEM certificate in it";
-    return nullptr;
+    return false;
   }
   X509_STORE* store = SSL_CTX_get_cert_store(ctx);
   for (X509* anchor : anchors) X509_STORE_add_cert(store, anchor);
   FreeAll(anchors);
+  return true;
+}
 
-  std::vector<X509*> chain = ReadCertificates(certificateBytes);
+// This side's certificate (then its chain) and the key that belongs to it.
+bool UseIdentity(SSL_CTX* ctx, const ContextFiles& bytes, const TlsFiles& files, std::string* why) {
+  std::vector<X509*> chain = ReadCertificates(bytes.certificate);
   if (chain.empty()) {
     *why = "certificate " + files.certificate + ": no PEM certificate in it";
-    return nullptr;
+    return false;
   }
   bool used = SSL_CTX_use_certificate(ctx, chain[0]) == 1;
   for (size_t i = 1; used && i < chain.size(); ++i) used = SSL_CTX_add1_chain_cert(ctx, chain[i]);
   FreeAll(chain);
   if (!used) {
     *why = "certificate " + files.certificate + ": " + ErrorText(ERR_get_error());
-    return nullptr;
+    return false;
   }
-
+  const FileBytes& keyBytes = bytes.key;
   BIO* keyBio = BIO_new_mem_buf(keyBytes.data.data(), static_cast<int>(keyBytes.data.size()));
   EVP_PKEY* key =
       keyBio != nullptr ? PEM_read_bio_PrivateKey(keyBio, nullptr, NoPassphrase, nullptr) : nullptr;
@@ -454,7 +569,7 @@ std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* 
   if (key == nullptr) {
     ERR_clear_error();
     *why = "private key " + files.privateKey + ": no unenciphered PEM private key in it";
-    return nullptr;
+    return false;
   }
   bool keyUsed = SSL_CTX_use_PrivateKey(ctx, key) == 1 && SSL_CTX_check_private_key(ctx) == 1;
   EVP_PKEY_free(key);
@@ -462,8 +577,30 @@ std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* 
     ERR_clear_error();
     *why = "private key " + files.privateKey + ": does not belong to the certificate " +
            files.certificate;
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<TlsContext> BuildTlsContext(const TlsFiles& files, std::string* why) {
+  KeptContext entry;
+  entry.files = files;
+  entry.user = ::geteuid();
+  // The clock the file system stamps changes with, read before the files.
+  timespec start{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  ContextFiles bytes;
+  if (!ReadContextFiles(files, &entry, &bytes, why)) return nullptr;
+
+  SSL_CTX* ctx = SSL_CTX_new(TLS_method());
+  if (ctx == nullptr) {
+    *why = "no TLS context: " + ErrorText(ERR_get_error());
     return nullptr;
   }
+  auto context = std::make_shared<TlsContext>(ctx);
+  if (!ConfigureContext(ctx, why) || !AddTrustAnchors(ctx, bytes.anchor, files, why) ||
+      !UseIdentity(ctx, bytes, files, why))
+    return nullptr;
   entry.context = context;
   if (std::all_of(std::begin(entry.identities), std::end(entry.identities),
                   [&](const FileIdentity& identity) { return ChangedBefore(identity, start); }))
@@ -487,10 +624,109 @@ struct TlsStream::State {
   BioState bio;
   std::string expectedName;
   std::string peer;
+  // Requesting role: the Velmor's host and port, under which its sessions
+  // are kept, and the session of this connection last looked at (the one
+  // offered, at first), never kept again; held, so that no later session
+  // can take its address.
+  std::string velmor;
+  SSL_SESSION* seen = nullptr;
   bool shutdownSent = false;
 
-  ~State() { SSL_free(ssl); }
+  ~State() {
+    SSL_SESSION_free(seen);
+    SSL_free(ssl);
+  }
+
+  void See(SSL_SESSION* session) {
+    SSL_SESSION_up_ref(session);
+    SSL_SESSION_free(seen);
+    seen = session;
+  }
 };
+
+namespace {
+
+// The host and port a requesting connection was opened to.
+std::string VelmorOf(const std::string& host, int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (address.ss_family == AF_INET)
+      port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    else if (address.ss_family == AF_INET6)
+      port = ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+  }
+  return host + " port " + std::to_string(port);
+}
+
+// When a session may be offered last (steady clock): its lifetime, at most
+// kSessionLifetimeSeconds, and never past the end of the peer's certificate.
+// 0 when it may not be kept at all.
+int64_t SessionExpiry(SSL_SESSION* session) {
+  int64_t seconds = std::min<int64_t>(SSL_SESSION_get_timeout(session), kSessionLifetimeSeconds);
+  X509* peer = SSL_SESSION_get0_peer(session);
+  int days = 0, rest = 0;
+  if (peer == nullptr || ASN1_TIME_diff(&days, &rest, nullptr, X509_get0_notAfter(peer)) != 1)
+    return 0;
+  seconds = std::min<int64_t>(seconds, int64_t{days} * 86400 + rest);
+  return seconds > 0 ? SteadyMilliseconds() + seconds * 1000 : 0;
+}
+
+// Requesting role, once the Velmor has answered (so a peer that refused or
+// failed leaves nothing behind): keeps the newest ticket it issued, if one
+// came since the last look.
+void KeepNewSession(TlsStream::State& state) {
+  SSL_SESSION* session = SSL_get0_session(state.ssl);
+  if (session == nullptr || session == state.seen) return;
+  state.See(session);
+  if (SSL_SESSION_is_resumable(session) != 1 || SSL_SESSION_has_ticket(session) != 1) return;
+  int64_t expires = SessionExpiry(session);
+  if (expires == 0 || SSL_SESSION_up_ref(session) != 1) return;
+  state.context->sessions.Keep(state.velmor, session, expires);
+}
+
+// The peer ended the session cleanly: answered in kind (best effort), so
+// the session stays resumable; one that ends any other way is forgotten as
+// a failed one.
+void AnswerCleanClose(TlsStream::State& state) {
+  if (state.shutdownSent) return;
+  state.shutdownSent = true;
+  SSL_shutdown(state.ssl);
+}
+
+// A resumed session skips the certificate checks: the certificate it was
+// made with must still name the peer this connection expects, by the rules
+// (and flags) of the full handshake.
+bool ResumedPeerNamed(SSL* ssl, const std::string& expectedName) {
+  if (SSL_session_reused(ssl) != 1 || expectedName.empty()) return true;
+  X509* peer = SSL_get0_peer_certificate(ssl);
+  if (peer == nullptr) return false;
+  unsigned int flags = X509_VERIFY_PARAM_get_hostflags(SSL_get0_param(ssl));
+  if (IsIpAddress(expectedName)) return X509_check_ip_asc(peer, expectedName.c_str(), flags) == 1;
+  return X509_check_host(peer, expectedName.c_str(), expectedName.size(), flags, nullptr) == 1;
+}
+
+// Serving role: a ticket is accepted only where it was issued for the same
+// assigned Velmor (or none), so a change of the Velmor makes the next
+// connection a full handshake that checks the new name.
+bool BindServedSessions(SSL* ssl, const std::string& expectedName) {
+  const std::string binding = "served for Velmor " + expectedName;
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(binding.data()), binding.size(), digest);
+  return SSL_set_session_id_context(ssl, digest, sizeof digest) == 1;
+}
+
+// Requesting role: offers a kept session of this Velmor, used this once.
+void OfferKeptSession(TlsStream::State& state) {
+  SSL_SESSION* session = state.context->sessions.Take(state.velmor);
+  if (session == nullptr) return;
+  SSL_set_session(state.ssl, session);
+  state.See(session);
+  SSL_SESSION_free(session);
+}
+
+}  // namespace
 
 TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsContext> context,
                      TlsRole role, const std::string& expectedName, const std::string& peerLabel)
@@ -516,6 +752,10 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
   state_->ssl = ssl;
   if (role == TlsRole::Server) {
     SSL_set_accept_state(ssl);
+    if (!BindServedSessions(ssl, expectedName)) {
+      FailSecurity("no TLS session binding: " + ErrorText(ERR_get_error()), 0);
+      return;
+    }
     // Without a name (no Velmor assigned yet) the anchor alone decides.
     if (expectedName.empty()) return;
   } else {
@@ -535,8 +775,14 @@ TlsStream::TlsStream(std::unique_ptr<SocketStream> socket, std::shared_ptr<TlsCo
     named = SSL_set1_host(ssl, expectedName.c_str()) == 1 &&
             (role == TlsRole::Server || SSL_set_tlsext_host_name(ssl, expectedName.c_str()) == 1);
   }
-  if (!named)
+  if (!named) {
     FailSecurity("no usable name to verify the peer against: \"" + expectedName + "\"", 0);
+    return;
+  }
+  if (role == TlsRole::Client) {
+    state_->velmor = VelmorOf(expectedName, state_->bio.fd);
+    OfferKeptSession(*state_);
+  }
 }
 
 TlsStream::~TlsStream() { Close(); }
@@ -567,6 +813,37 @@ void TlsStream::Close() {
   if (state_->socket != nullptr) state_->socket->Close();
 }
 
+namespace {
+
+// Why a handshake that ended in `error` failed, in the words of the log.
+std::string HandshakeFailure(SSL* ssl, int error, int savedErrno, const BioState& bio, TlsRole role,
+                             const std::string& expectedName) {
+  unsigned long failure = ERR_peek_last_error();
+  long verify = SSL_get_verify_result(ssl);
+  if (verify != X509_V_OK) return VerifyReason(verify, role, expectedName);
+  if (bio.firstCount == sizeof bio.first && std::memcmp(bio.first, "OXSN", 4) == 0)
+    return std::string("the peer speaks the session without TLS; ") + PlainTcpHint();
+  if (failure != 0 && ERR_GET_REASON(failure) == SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE)
+    return "the peer sent no certificate";
+  if (failure != 0 && IsCertificateRefusal(ERR_GET_REASON(failure)))
+    return "the peer refused this side's certificate (" + ErrorText(failure) + ")";
+  if (bio.eof || error == SSL_ERROR_ZERO_RETURN ||
+      (failure != 0 && ERR_GET_REASON(failure) == SSL_R_UNEXPECTED_EOF_WHILE_READING))
+    return std::string(
+               "the peer closed the connection in the TLS handshake (a peer "
+               "without TLS?); ") +
+           PlainTcpHint();
+  if (failure != 0) return "TLS handshake failed: " + ErrorText(failure);
+  if (savedErrno == ECONNRESET || savedErrno == EPIPE)
+    return std::string(
+               "the peer reset the connection in the TLS handshake (a peer "
+               "without TLS?); ") +
+           PlainTcpHint();
+  return std::string("TLS handshake failed: ") + std::strerror(savedErrno);
+}
+
+}  // namespace
+
 bool TlsStream::Handshake(int64_t deadlineMs) {
   if (handshakeDone_) return IsOpen();
   if (!IsOpen()) return false;
@@ -574,50 +851,17 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
   for (;;) {
     ERR_clear_error();
     int rc = SSL_do_handshake(ssl);
-    if (rc == 1) {
-      handshakeDone_ = true;
-      return true;
-    }
+    if (rc == 1) break;
     int error = SSL_get_error(ssl, rc);
-    int wait = 0;
-    if (error == SSL_ERROR_WANT_READ) {
-      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
-    } else {
+    short events = WantedEvents(error);
+    if (events == 0) {
       int savedErrno = errno;
-      unsigned long failure = ERR_peek_last_error();
-      long verify = SSL_get_verify_result(ssl);
-      std::string reason;
-      const BioState& bio = state_->bio;
-      if (verify != X509_V_OK) {
-        reason = VerifyReason(verify, role_, state_->expectedName);
-      } else if (bio.firstCount == sizeof bio.first && std::memcmp(bio.first, "OXSN", 4) == 0) {
-        reason = std::string("the peer speaks the session without TLS; ") + PlainTcpHint();
-      } else if (failure != 0 &&
-                 ERR_GET_REASON(failure) == SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE) {
-        reason = "the peer sent no certificate";
-      } else if (failure != 0 && IsCertificateRefusal(ERR_GET_REASON(failure))) {
-        reason = "the peer refused this side's certificate (" + ErrorText(failure) + ")";
-      } else if (bio.eof || error == SSL_ERROR_ZERO_RETURN ||
-                 (failure != 0 && ERR_GET_REASON(failure) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
-        reason = std::string(
-                     "the peer closed the connection in the TLS handshake (a peer "
-                     "without TLS?); ") +
-                 PlainTcpHint();
-      } else if (failure != 0) {
-        reason = "TLS handshake failed: " + ErrorText(failure);
-      } else if (savedErrno == ECONNRESET || savedErrno == EPIPE) {
-        reason = std::string(
-                     "the peer reset the connection in the TLS handshake (a peer "
-                     "without TLS?); ") +
-                 PlainTcpHint();
-      } else {
-        reason = std::string("TLS handshake failed: ") + std::strerror(savedErrno);
-      }
-      FailSecurity(reason, deadlineMs);
+      FailSecurity(
+          HandshakeFailure(ssl, error, savedErrno, state_->bio, role_, state_->expectedName),
+          deadlineMs);
       return false;
     }
+    int wait = WaitForDescriptor(state_->bio.fd, events, deadlineMs);
     if (wait == 0) {
       timedOut_ = true;
       FailSecurity("the TLS handshake timed out", 0);
@@ -628,6 +872,17 @@ bool TlsStream::Handshake(int64_t deadlineMs) {
       return false;
     }
   }
+  if (!ResumedPeerNamed(ssl, state_->expectedName)) {
+    FailSecurity(VerifyReason(X509_V_ERR_HOSTNAME_MISMATCH, role_, state_->expectedName),
+                 deadlineMs);
+    return false;
+  }
+  handshakeDone_ = true;
+  return true;
+}
+
+bool TlsStream::Resumed() const {
+  return handshakeDone_ && state_->ssl != nullptr && SSL_session_reused(state_->ssl) == 1;
 }
 
 IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, size_t* done) {
@@ -648,14 +903,14 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
     if (rc > 0) {
       got += static_cast<size_t>(rc);
       appDataRead_ = true;
+      if (role_ == TlsRole::Client) KeepNewSession(*state_);
       continue;
     }
     int error = SSL_get_error(state_->ssl, rc);
+    short events = WantedEvents(error);
     int wait = 0;
-    if (error == SSL_ERROR_WANT_READ) {
-      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
+    if (events != 0) {
+      wait = WaitForDescriptor(state_->bio.fd, events, deadlineMs);
     } else {
       unsigned long failure = ERR_peek_last_error();
       int reason = failure != 0 ? ERR_GET_REASON(failure) : 0;
@@ -671,6 +926,7 @@ IoStatus TlsStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, siz
       } else {
         status = IoStatus::Failed;
       }
+      if (error == SSL_ERROR_ZERO_RETURN) AnswerCleanClose(*state_);
       ERR_clear_error();
       state_->socket->Close();
       break;
@@ -703,11 +959,10 @@ IoStatus TlsStream::WriteAll(const void* buffer, size_t size, int64_t deadlineMs
       continue;
     }
     int error = SSL_get_error(state_->ssl, rc);
+    short events = WantedEvents(error);
     int wait = 0;
-    if (error == SSL_ERROR_WANT_WRITE) {
-      wait = WaitFor(state_->bio.fd, POLLOUT, deadlineMs);
-    } else if (error == SSL_ERROR_WANT_READ) {
-      wait = WaitFor(state_->bio.fd, POLLIN, deadlineMs);
+    if (events != 0) {
+      wait = WaitForDescriptor(state_->bio.fd, events, deadlineMs);
     } else {
       bool closed = error == SSL_ERROR_ZERO_RETURN ||
                     (error == SSL_ERROR_SYSCALL && (errno == EPIPE || errno == ECONNRESET));

@@ -9,7 +9,13 @@
 //     trust anchor and, when a name is given (the Velmor assigned to this
 //     machine), names it by the same rules; without a name any certificate
 //     from the anchor is accepted.
-// Both present their own certificate. The handshake runs on Handshake() or,
+// Both present their own certificate and offer X25519, P-256 and P-384 (in
+// that order) for the key exchange. The client role resumes: it keeps the
+// tickets each Velmor (host and port) issued, in memory only, with the
+// context, and offers one once to the same Velmor; a resumed session's
+// certificate is checked again against the expected name. The server role
+// issues one ticket a connection, bound to its expected name. Resumption is
+// psk_dhe_ke only, never early data. The handshake runs on Handshake() or,
 // when it has not run yet, at the start of the first read or write, bounded
 // by that call's deadline. A failed handshake closes the stream and is
 // logged once to the install log with its reason (never key material); the
@@ -32,6 +38,9 @@ namespace oxnet {
 constexpr size_t kMaxTlsFileSize = 256 * 1024;
 // The largest certificate chain a peer may send in the handshake.
 constexpr long kMaxPeerCertificateList = 64 * 1024;
+// The requesting role keeps the sessions of at most this many Velmors (host
+// and port) for resumption, the least recently used forgotten first.
+constexpr size_t kKeptSessionVelmors = 32;
 
 struct TlsFiles {
   std::string trustAnchor;  // PEM, one or more certificates
@@ -73,6 +82,8 @@ class OX_API TlsStream final : public ByteStream {
   bool IsOpen() const override;
 
   TlsRole role() const { return role_; }
+  // True when the handshake resumed a session instead of a full exchange.
+  bool Resumed() const;
   // True when the handshake failed here, or when the peer rejected this
   // side's certificate (an alert at the first read after the handshake).
   bool SecurityFailed() const { return securityFailed_; }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/session/DescriptorWait.h"
+
 namespace oxnet {
 
 ByteStream::~ByteStream() = default;
@@ -24,18 +26,6 @@ int64_t SteadyMilliseconds() {
 
 namespace {
 
-// Waits for `events` on fd until the deadline: 1 ready, 0 timed out, -1 error.
-int WaitFor(int fd, short events, int64_t deadlineMs) {
-  for (;;) {
-    int64_t left = deadlineMs - SteadyMilliseconds();
-    if (left <= 0) return 0;
-    pollfd p{fd, events, 0};
-    int rc = ::poll(&p, 1, left > 60000 ? 60000 : static_cast<int>(left));
-    if (rc > 0) return 1;
-    if (rc < 0 && errno != EINTR) return -1;
-  }
-}
-
 void MakeNonBlockingCloexec(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -43,10 +33,22 @@ void MakeNonBlockingCloexec(int fd) {
   if (fdFlags >= 0) ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC);
 }
 
+// Every write of the session is a whole frame or TLS record; waiting to
+// join it with the next (Nagle) stalls a reply written after a short record
+// the peer does not answer (a session ticket) until the peer's delayed
+// acknowledgement, some 40 ms. Not a TCP socket: nothing to change.
+void SendWithoutDelay(int fd) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
 }  // namespace
 
 SocketStream::SocketStream(int fd) : fd_(fd) {
-  if (fd_ >= 0) MakeNonBlockingCloexec(fd_);
+  if (fd_ >= 0) {
+    MakeNonBlockingCloexec(fd_);
+    SendWithoutDelay(fd_);
+  }
 }
 
 SocketStream::~SocketStream() { Close(); }
@@ -81,7 +83,7 @@ IoStatus SocketStream::ReadExact(void* buffer, size_t size, int64_t deadlineMs, 
       status = errno == ECONNRESET ? IoStatus::Closed : IoStatus::Failed;
       break;
     }
-    int ready = WaitFor(fd_, POLLIN, deadlineMs);
+    int ready = WaitForDescriptor(fd_, POLLIN, deadlineMs);
     if (ready == 0) {
       status = IoStatus::TimedOut;
       break;
@@ -108,12 +110,74 @@ IoStatus SocketStream::WriteAll(const void* buffer, size_t size, int64_t deadlin
     if (errno == EINTR) continue;
     if (errno == EPIPE || errno == ECONNRESET) return IoStatus::Closed;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoStatus::Failed;
-    int ready = WaitFor(fd_, POLLOUT, deadlineMs);
+    int ready = WaitForDescriptor(fd_, POLLOUT, deadlineMs);
     if (ready == 0) return IoStatus::TimedOut;
     if (ready < 0) return IoStatus::Failed;
   }
   return IoStatus::Ok;
 }
+
+namespace {
+
+// The addresses of host:port (null when none, `*error` says why).
+addrinfo* ResolveStream(const std::string& host, const std::string& service, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  // A numeric address is taken as it is, without asking the kernel which
+  // families have an address (AI_ADDRCONFIG costs a netlink exchange).
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0) return found;
+  hints.ai_flags = AI_ADDRCONFIG;
+  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY || rc == EAI_NODATA || rc == EAI_FAMILY) {
+    // AI_ADDRCONFIG hides loopback-only families on hosts without another
+    // address; try once more without it.
+    hints.ai_flags = 0;
+    rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  }
+  if (rc == 0) return found;
+  *error = std::string("cannot resolve ") + host + ": " + gai_strerror(rc);
+  return nullptr;
+}
+
+enum class Attempt { Connected, Failed, TimedOut };
+
+// Connects a new socket to one address before the deadline; on success
+// `*fd` holds it, otherwise `*why` says what failed.
+Attempt ConnectOne(const addrinfo& address, int64_t deadlineMs, int* fd, std::string* why) {
+  *fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                 address.ai_protocol);
+  if (*fd < 0) {
+    *why = std::strerror(errno);
+    return Attempt::Failed;
+  }
+  int r = ::connect(*fd, address.ai_addr, address.ai_addrlen);
+  if (r != 0 && errno == EINPROGRESS) {
+    int ready = WaitForDescriptor(*fd, POLLOUT, deadlineMs);
+    if (ready <= 0) {
+      *why = ready == 0 ? "connect timed out" : std::strerror(errno);
+      ::close(*fd);
+      *fd = -1;
+      return ready == 0 ? Attempt::TimedOut : Attempt::Failed;
+    }
+    int soError = 0;
+    socklen_t len = sizeof(soError);
+    ::getsockopt(*fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+    r = soError == 0 ? 0 : -1;
+    errno = soError;
+  }
+  if (r != 0) {
+    *why = std::strerror(errno);
+    ::close(*fd);
+    *fd = -1;
+    return Attempt::Failed;
+  }
+  return Attempt::Connected;
+}
+
+}  // namespace
 
 std::unique_ptr<SocketStream> ConnectTcp(const std::string& host, int port, int64_t deadlineMs,
                                          std::string* error, bool* timedOut) {
@@ -124,55 +188,24 @@ std::unique_ptr<SocketStream> ConnectTcp(const std::string& host, int port, int6
   };
   if (host.empty()) return fail("no host");
   if (port <= 0 || port > 65535) return fail("bad port");
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
-  addrinfo* found = nullptr;
   std::string service = std::to_string(port);
-  int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY || rc == EAI_NODATA || rc == EAI_FAMILY) {
-    // AI_ADDRCONFIG hides loopback-only families on hosts without another
-    // address; try once more without it.
-    hints.ai_flags = 0;
-    rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  }
-  if (rc != 0) return fail(std::string("cannot resolve ") + host + ": " + gai_strerror(rc));
+  std::string lastWhy;
+  addrinfo* found = ResolveStream(host, service, &lastWhy);
+  if (found == nullptr) return fail(lastWhy);
 
-  std::string lastWhy = "no address";
+  lastWhy = "no address";
   bool anyTimeout = false;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) {
-      lastWhy = std::strerror(errno);
-      continue;
+    int fd = -1;
+    Attempt attempt = ConnectOne(*a, deadlineMs, &fd, &lastWhy);
+    if (attempt == Attempt::Connected) {
+      ::freeaddrinfo(found);
+      return std::unique_ptr<SocketStream>(new SocketStream(fd));
     }
-    int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
-    if (r != 0 && errno == EINPROGRESS) {
-      int ready = WaitFor(fd, POLLOUT, deadlineMs);
-      if (ready <= 0) {
-        if (ready == 0) anyTimeout = true;
-        lastWhy = ready == 0 ? "connect timed out" : std::strerror(errno);
-        ::close(fd);
-        if (ready == 0) break;  // the deadline is spent for every address
-        continue;
-      }
-      int soError = 0;
-      socklen_t len = sizeof(soError);
-      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
-      r = soError == 0 ? 0 : -1;
-      errno = soError;
+    if (attempt == Attempt::TimedOut) {
+      anyTimeout = true;
+      break;  // the deadline is spent for every address
     }
-    if (r != 0) {
-      lastWhy = std::strerror(errno);
-      ::close(fd);
-      continue;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    ::freeaddrinfo(found);
-    return std::unique_ptr<SocketStream>(new SocketStream(fd));
   }
   ::freeaddrinfo(found);
   if (timedOut != nullptr) *timedOut = anyTimeout;

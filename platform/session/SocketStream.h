@@ -1,8 +1,8 @@
 // A ByteStream over a connected TCP socket, and the TCP connect.
 //
 // All waits are poll(2) on a non-blocking descriptor, bounded by the
-// caller's deadline. Descriptors are close-on-exec; writes never raise
-// SIGPIPE.
+// caller's deadline. Descriptors are close-on-exec and, for TCP, send
+// without delay (TCP_NODELAY); writes never raise SIGPIPE.
 #pragma once
 
 #include <memory>
@@ -15,8 +15,8 @@ namespace oxnet {
 
 class OX_API SocketStream final : public ByteStream {
  public:
-  // Takes ownership of a connected stream socket (it is made non-blocking and
-  // close-on-exec here). A negative descriptor gives a closed stream.
+  // Takes ownership of a connected stream socket (it is made non-blocking,
+  // close-on-exec and, for TCP, without delay here). A negative descriptor gives a closed stream.
   explicit SocketStream(int fd);
   ~SocketStream() override;
   SocketStream(const SocketStream&) = delete;
