@@ -102,6 +102,8 @@ bool WriteIntent(OXPlatformInfo& registry, const std::string& from, const std::s
 // Removed only when the registry holds the new name or kept the old one, so
 // a left-over record always means "finish this rename".
 void ClearIntent(OXPlatformInfo& registry) {
+  // Not checked: a record whose delete failed makes the next call finish a
+  // rename that is already whole, which changes nothing.
   (void)registry.delRegField(kRenameIntentKey, kRenameIntentValue);
 }
 

@@ -356,6 +356,8 @@ const char kSwitchPendingKey[] = "Velmor";
 const char kSwitchPendingValue[] = "sVLSwitchPending";
 
 void DropInterruptedSwitch() {
+  // Not checked: a record whose delete failed makes the next call repeat a
+  // switch that is already whole, which writes nothing new.
   (void)OXPlatformInfo().delRegField(kSwitchPendingKey, kSwitchPendingValue);
 }
 
