@@ -154,6 +154,28 @@ TEST_F(ServerRenameKillTest, AKillAtAnyWriteIsFinishedByTheNextCall) {
   KillAtEveryChange([this] { Rename(); }, [this](int n) { ExpectWholeAfterTheNextCall(n); });
 }
 
+// A rename with a new host name, killed at any point: the same request sent
+// again (the Velmor had no reply) ends with the new name and its host name,
+// however far the killed call got.
+TEST_F(ServerRenameKillTest, AKilledRenameAndHostChangeIsDoneByTheSameRequestAgain) {
+  if (!KillDriverSupported()) GTEST_SKIP() << "no kill driver on this machine";
+  const std::string entity = "clientName=\"alpha\" newName=\"beta\" hostName=\"beta.example\"";
+  int n = 1;
+  for (; n <= kMostKills; ++n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n));
+    const KillOutcome outcome = RunAndKillBeforeChange(n, [&] { (void)Update(entity); });
+    ASSERT_NE(KillOutcome::kFailed, outcome);
+    EXPECT_TRUE(Update(entity));
+    EXPECT_EQ("beta", GetText("", "sPhysicalNodeName"));
+    EXPECT_EQ("beta.example", GetText("Machines/beta", "sHOSTNAME"));
+    EXPECT_EQ("beta;other;", FirstWords(ReadFile(home + "/FwConfig.txt")));
+    EXPECT_FALSE(Has("Session", "sClientRenamePending"));
+    if (outcome == KillOutcome::kFinished) break;
+    Fresh();
+  }
+  EXPECT_GT(n, 5) << "the driver stopped too few writes";
+}
+
 // The server-driven rename of the Velmor's host: killed at any point, the
 // same request sent again (the Velmor had no reply) leaves the new name
 // stored and the firewall files naming it, not the old one.
