@@ -20,6 +20,17 @@ namespace oxinstallclient {
 extern const char kRenameIntentKey[];
 extern const char kRenameIntentValue[];
 
+// A record as read: the names, and for a server-driven rename its trigger.
+// Not usable (to be dropped) when it is none of the two forms, as a damaged
+// registry file may hold.
+struct RenameRecord {
+  std::string from, to;
+  bool serverDriven = false;
+  bool usable = false;
+  unsigned long trigger = 0;
+};
+RenameRecord ParseRenameRecord(const std::string& record);
+
 // Writes the record of a server-driven rename with registry; false when it
 // cannot be written (its last error says why; then nothing must change).
 // Names that hold a slash go in empty.

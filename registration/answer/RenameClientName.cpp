@@ -107,32 +107,10 @@ void ClearIntent(OXPlatformInfo& registry) {
   (void)registry.delRegField(kRenameIntentKey, kRenameIntentValue);
 }
 
-// A record as read: the names, and for a server-driven rename its trigger.
-struct Intent {
-  std::string from, to;
-  bool serverDriven = false;
-  bool usable = false;
-  unsigned long trigger = 0;
-};
-
-bool ReadIntent(OXPlatformInfo& registry, Intent* intent) {
+bool ReadIntent(OXPlatformInfo& registry, oxinstallclient::RenameRecord* intent) {
   std::string record;
   if (registry.getString(kRenameIntentKey, kRenameIntentValue, &record) != 1) return false;
-  const size_t slash = record.find('/');
-  if (slash == std::string::npos) return true;
-  intent->from = record.substr(0, slash);
-  intent->to = record.substr(slash + 1);
-  const size_t second = intent->to.find('/');
-  if (second == std::string::npos) {
-    intent->usable = oxinstallclient::IsUsableClientName(intent->to) && !intent->from.empty();
-    return true;
-  }
-  const std::string number = intent->to.substr(second + 1);
-  intent->to.resize(second);
-  intent->serverDriven = true;
-  intent->usable = !number.empty() && number.size() <= 19 &&
-                   number.find_first_not_of("0123456789") == std::string::npos;
-  if (intent->usable) intent->trigger = std::stoul(number);
+  *intent = oxinstallclient::ParseRenameRecord(record);
   return true;
 }
 
@@ -140,7 +118,8 @@ bool ReadIntent(OXPlatformInfo& registry, Intent* intent) {
 // to rename), then the steps after it. The rename service's other changes
 // (host and web server names, heap limits) are not in the record; the
 // server sends them again.
-bool FinishServerRename(OXPlatformInfo& registry, OXSimLog& log, const Intent& intent) {
+bool FinishServerRename(OXPlatformInfo& registry, OXSimLog& log,
+                        const oxinstallclient::RenameRecord& intent) {
   const bool rename = !intent.from.empty() && oxinstallclient::IsUsableClientName(intent.to) &&
                       intent.from != intent.to;
   if (rename && !RenameInRegistry(registry, log, kFinishLabel, intent.from, intent.to)) {
@@ -156,7 +135,7 @@ namespace oxinstallclient {
 
 bool FinishInterruptedRename(OXSimLog& log) {
   OXPlatformInfo registry;
-  Intent intent;
+  RenameRecord intent;
   if (!ReadIntent(registry, &intent)) return false;
   bool done = false;
   if (intent.usable) {
@@ -172,6 +151,26 @@ bool FinishInterruptedRename(OXSimLog& log) {
   }
   ClearIntent(registry);
   return done;
+}
+
+RenameRecord ParseRenameRecord(const std::string& record) {
+  RenameRecord intent;
+  const size_t slash = record.find('/');
+  if (slash == std::string::npos) return intent;
+  intent.from = record.substr(0, slash);
+  intent.to = record.substr(slash + 1);
+  const size_t second = intent.to.find('/');
+  if (second == std::string::npos) {
+    intent.usable = IsUsableClientName(intent.to) && !intent.from.empty();
+    return intent;
+  }
+  const std::string number = intent.to.substr(second + 1);
+  intent.to.resize(second);
+  intent.serverDriven = true;
+  intent.usable = !number.empty() && number.size() <= 19 &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+  if (intent.usable) intent.trigger = std::stoul(number);
+  return intent;
 }
 
 bool RecordServerRename(OXPlatformInfo& registry, const std::string& from, const std::string& to,

@@ -23,8 +23,10 @@
 #include "registration/switch/ManagementServerSwitchCalls.h"
 #include "registration/switch/ServerSwitchPending.h"
 #include "registration/switch/ServerSwitchUndo.h"
+#include "registration/switch/SwitchRecord.h"
 
 using OXInstallManager::ClientSetup;
+using oxswitch::SwitchPlan;
 
 namespace {
 
@@ -73,29 +75,6 @@ void UpdateConsole(OXPlatformInfo& registry, OXSimLog& log, const std::string& h
   }
 }
 
-// What one call writes, decided before its first write; it is also the
-// record of a switch in progress (ServerSwitchPending.h).
-struct SwitchPlan {
-  unsigned long flags = 0;
-  // The message's Velmor client name: none, the stored one, or another.
-  enum Client { kNoClient, kSameClient, kNewClient } client = kNoClient;
-  std::string oldClient, newClient;
-  bool newHost = false;
-  std::string oldHost, host;
-  bool placeholder = false;
-  // A move: the pre-image request and the firewall block follow.
-  bool move = false;
-  bool serialized = false;
-  std::string preImage;
-  bool hasBlock = false;
-  std::string block;  // as it goes to the firewall updater
-
-  bool Writes() const {
-    return client == kNewClient || newHost ||
-           ((flags & NEED_REGISTER_FIREWALL_ONLY) != 0 && hasBlock);
-  }
-};
-
 SwitchPlan Plan(ClientSetup* message, unsigned long flags, OXPlatformInfo& registry) {
   SwitchPlan plan;
   plan.flags = flags;
@@ -132,63 +111,6 @@ SwitchPlan Plan(ClientSetup* message, unsigned long flags, OXPlatformInfo& regis
     }
   }
   return plan;
-}
-
-// The record's text: each field as its length in decimal, ':' and its bytes.
-std::string Encode(const SwitchPlan& plan) {
-  const std::string fields[] = {std::to_string(plan.flags),
-                                std::to_string(static_cast<int>(plan.client)),
-                                plan.oldClient,
-                                plan.newClient,
-                                plan.newHost ? "1" : "0",
-                                plan.oldHost,
-                                plan.host,
-                                plan.placeholder ? "1" : "0",
-                                plan.move ? "1" : "0",
-                                plan.serialized ? "1" : "0",
-                                plan.preImage,
-                                plan.hasBlock ? "1" : "0",
-                                plan.block};
-  std::string text;
-  for (const std::string& field : fields) text += std::to_string(field.size()) + ":" + field;
-  return text;
-}
-
-bool Decode(const std::string& text, SwitchPlan* plan) {
-  std::vector<std::string> fields;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t colon = text.find(':', at);
-    if (colon == std::string::npos || colon == at || colon - at > 12) return false;
-    const std::string digits = text.substr(at, colon - at);
-    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    const size_t length = std::stoul(digits);
-    if (length > text.size() - colon - 1) return false;
-    fields.push_back(text.substr(colon + 1, length));
-    at = colon + 1 + length;
-  }
-  if (fields.size() != 13) return false;
-  auto flag = [&](size_t i) { return fields[i] == "1"; };
-  const std::string& number = fields[0];
-  if (number.empty() || number.size() > 12 ||
-      number.find_first_not_of("0123456789") != std::string::npos || fields[1].size() != 1 ||
-      fields[1][0] < '0' || fields[1][0] > '2') {
-    return false;
-  }
-  plan->flags = std::stoul(number);
-  plan->client = static_cast<SwitchPlan::Client>(fields[1][0] - '0');
-  plan->oldClient = fields[2];
-  plan->newClient = fields[3];
-  plan->newHost = flag(4);
-  plan->oldHost = fields[5];
-  plan->host = fields[6];
-  plan->placeholder = flag(7);
-  plan->move = flag(8);
-  plan->serialized = flag(9);
-  plan->preImage = fields[10];
-  plan->hasBlock = flag(11);
-  plan->block = fields[12];
-  return true;
 }
 
 // The Velmor's client name.
@@ -336,7 +258,7 @@ bool FinishLocked(OXPlatformInfo& registry, OXSimLog& log) {
     return false;
   }
   SwitchPlan plan;
-  if (!Decode(text, &plan)) {
+  if (!oxswitch::DecodeSwitchPlan(text, &plan)) {
     log.LogMessage(kLabel, -1, "Dropping an unreadable record of an interrupted VL switch");
     oxswitch::DropInterruptedSwitch();
     return false;
@@ -385,7 +307,7 @@ int NeedToRegisterToDifferentVL(ClientSetup* message, unsigned long flags) {
     plan = Plan(message, flags, registry);
     const bool recorded = plan.Writes();
     if (recorded) {
-      const std::string record = Encode(plan);
+      const std::string record = oxswitch::EncodeSwitchPlan(plan);
       if (registry.setString(oxswitch::kSwitchPendingKey, oxswitch::kSwitchPendingValue,
                              record.data(), record.size()) == 0) {
         log.LogMessageV(kLabel, -1, "Failed to record the switch to another VL: %s",
