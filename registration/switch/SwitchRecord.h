@@ -32,7 +32,6 @@ struct SwitchPlan {
   }
 };
 
-
 // The record's text: each field as its length in decimal, ':' and its bytes.
 std::string EncodeSwitchPlan(const SwitchPlan& plan);
 

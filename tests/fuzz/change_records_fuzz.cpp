@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (record.from.empty() || !oxinstallclient::IsUsableClientName(record.to))) {
     std::abort();
   }
-  if (record.usable && (record.from.find('/') != std::string::npos ||
-                        record.to.find('/') != std::string::npos)) {
+  if (record.usable &&
+      (record.from.find('/') != std::string::npos || record.to.find('/') != std::string::npos)) {
     std::abort();
   }
   return 0;
