@@ -47,6 +47,19 @@ RegStatus PlanClientKeyMoves(const std::string& instance, const char* oldName, c
   return RegStatus::Ok();
 }
 
+// True when a key folder of the client exists.
+bool ClientKeyExists(const std::string& instance, const char* client) {
+  for (const char* parent : {"Machines", "Installer/Machines"}) {
+    std::string folder;
+    if (oxregistry::ResolveKey(instance, (std::string(parent) + "/" + client).c_str(), &folder)
+            .ok() &&
+        oxregistry::FolderExists(folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Moves the first count folders back.
 void UndoMoves(const std::vector<FolderMove>& moves, size_t count) {
   for (size_t j = 0; j < count; ++j)
@@ -231,6 +244,12 @@ int OXPlatformInfo::renameClientName(const char* oldName, const char* newName) {
     const RegValue* nodeValue = oxregistry::FindValue(top, kPhysicalNodeName);
     renameNode = nodeValue != nullptr && strcasecmp(nodeValue->text.c_str(), oldName) == 0;
     if (moves.empty() && !renameNode) {
+      // Nothing has the old name. When the new one is there, this rename was
+      // done already (a caller killed after it asks again): that is success.
+      if ((nodeValue != nullptr && strcasecmp(nodeValue->text.c_str(), newName) == 0) ||
+          ClientKeyExists(instance, newName)) {
+        return 1;
+      }
       status = RegStatus{ENOENT, std::string("no client ") + oldName + " in instance " + instance};
     }
   }

@@ -1,10 +1,6 @@
 #include "platform/rename/OxNameChange.h"
 
-#include <strings.h>
-
-#include <cerrno>
 #include <mutex>
-#include <string>
 
 #include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -30,16 +26,6 @@ Faults& CurrentFaults() {
 Faults ReadFaults() {
   std::lock_guard<std::mutex> hold(FaultLock());
   return CurrentFaults();
-}
-
-// True when a rename that found no client of the old name had already been
-// done: this machine's node is the new name. The same request sent again
-// after a process was killed past the rename then goes on with the changes
-// that followed it (the host name, the web server) instead of failing.
-bool AlreadyRenamed(OXPlatformInfo& registry, int error, const std::string& newName) {
-  if (error != ENOENT) return false;
-  const char* node = registry.getPhysicalMachine();
-  return node != nullptr && strcasecmp(node, newName.c_str()) == 0;
 }
 
 bool UsableName(const char* name, std::string* why) {
@@ -216,11 +202,11 @@ bool OxNameChange::changeClient() {
     client = physical;
   }
   if ((pending & kDisplayName) != 0 && displayName != client) {
+    // A rename done already (the same request sent again after a kill)
+    // succeeds, so the changes registered after it are made.
     if (registry.renameClientName(client.c_str(), displayName.c_str()) == 0) {
-      const std::string why = registry.getLastErrorMsg();
-      if (!AlreadyRenamed(registry, registry.getLastError(), displayName)) {
-        return fail("Failed to rename client [" + client + "] to [" + displayName + "]: " + why);
-      }
+      return fail("Failed to rename client [" + client + "] to [" + displayName +
+                  "]: " + registry.getLastErrorMsg());
     }
     client = displayName;
   }

@@ -1,12 +1,8 @@
 // Renaming the local client: the registry, then the client's lines of the
 // firewall files, bracketed by a record of the rename in progress
 // (registration/answer/ClientRenameIntent.h).
-#include <strings.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/firewall/OxFwClient.h"
 #include "platform/registry/OXPlatformInfo.h"
@@ -41,21 +37,13 @@ void LogRegistryFailure(OXSimLog& log, const char* label, OXPlatformInfo& regist
                   from.c_str(), to.c_str(), registry.getLastError(), registry.getLastErrorMsg());
 }
 
-// The registry's part. Repeating a rename that was cut short finishes it:
-// key folders already moved are not found under the old name, and the node
-// name, written last, is renamed when it still holds the old one. When
-// nothing holds the old name any more and the new one is there, it was done.
+// The registry's part. Repeating a rename that was cut short finishes it
+// (key folders already moved are not found under the old name, and the node
+// name, written last, is renamed when it still holds the old one), and one
+// that was done already succeeds (OXPlatformInfo::renameClientName).
 bool RenameInRegistry(OXPlatformInfo& registry, OXSimLog& log, const char* label,
                       const std::string& from, const std::string& to) {
   if (registry.renameClientName(from.c_str(), to.c_str()) != 0) return true;
-  if (registry.getLastError() == ENOENT) {
-    const char* node = registry.getPhysicalMachine();
-    const std::vector<std::string> clients = registry.getClientList();
-    if ((node != nullptr && ::strcasecmp(node, to.c_str()) == 0) ||
-        std::find(clients.begin(), clients.end(), to) != clients.end()) {
-      return true;
-    }
-  }
   LogRegistryFailure(log, label, registry, from, to);
   return false;
 }

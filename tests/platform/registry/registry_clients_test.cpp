@@ -99,6 +99,22 @@ TEST_F(ClientsTest, RenameMovesTheClientsKeysAndThePhysicalName) {
   EXPECT_EQ(0, reg.renameClientName("New", "../x"));
 }
 
+// A rename asked again once it is done (its caller was killed after it)
+// succeeds and changes nothing; with neither name there it still fails.
+TEST_F(ClientsTest, ARenameAlreadyDoneSucceeds) {
+  OXPlatformInfo reg;
+  ASSERT_EQ(1, reg.setRegString("", "sPhysicalNodeName", "Old"));
+  ASSERT_EQ(1, reg.setRegString("Machines/Old", "sGUID", "G"));
+  ASSERT_EQ(1, reg.renameClientName("Old", "New"));
+  EXPECT_EQ(1, reg.renameClientName("Old", "New"));
+  EXPECT_STREQ("New", reg.getPhysicalMachine());
+  EXPECT_EQ((std::vector<std::string>{"New"}), reg.getClientList());
+  ASSERT_EQ(1, reg.setRegString("Machines/Guest", "sGUID", "H"));
+  EXPECT_EQ(1, reg.renameClientName("Gone", "Guest")) << "only the new client's keys are there";
+  EXPECT_EQ(0, reg.renameClientName("Gone", "Nobody"));
+  EXPECT_EQ(ENOENT, static_cast<int>(reg.getLastError()));
+}
+
 TEST_F(ClientsTest, VelmorNames) {
   OXPlatformInfo reg;
   char buffer[256] = "junk";
