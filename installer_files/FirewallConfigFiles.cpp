@@ -12,6 +12,7 @@
 #include "message/LogModule.h"
 #include "platform/firewall/OxFwClient.h"
 #include "platform/log/OXSimLog.h"
+#include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
@@ -28,6 +29,8 @@ const char kFindLabel[] = "bool GetFWConfigFile(bool)";
 // The file the updater appends to; see docs/firewall.md for why its name
 // differs from the first entry of FW_FILES.
 const char kUpdatedFile[] = "FWConfig.txt";
+// What goes before each block the updater appends.
+const char kBlockSeparator[] = "\n\n";
 // Permission bits of a file the updater makes.
 const mode_t kNewFileMode = 0644;
 
@@ -79,7 +82,7 @@ bool UpdateFiles(const std::string& block) {
       contents.clear();
       mode = kNewFileMode;
     }
-    contents += "\n\n";
+    contents += kBlockSeparator;
     contents += block;
     if (!oxfile::ReplaceFileAtomically(path, contents, mode, &why)) {
       log.LogMessageV(kUpdateLabel, -1, "Failed to write file [%s]: %s", path.c_str(), why.c_str());
@@ -136,3 +139,21 @@ extern "C" bool UpdateFirewallConfigFiles(std::string block) {
 extern "C" bool GetFWConfigFile(bool remove) {
   return oxguard::Guarded(kFindLabel, false, [&] { return FindFile(remove); });
 }
+
+namespace oxfwfiles {
+
+bool FirewallBlockIsLast(const std::string& block) {
+  OXPI_Base platform;
+  const char* home = platform.getHomeDirectory();
+  if (home == nullptr) return false;
+  std::string path = home;
+  path += (path.back() == '/' ? "" : "/") + std::string(kUpdatedFile);
+  std::string contents, why;
+  mode_t mode = 0;
+  if (!oxfile::ReadFileForRewrite(path, &contents, &mode, &why)) return false;
+  const std::string tail = kBlockSeparator + block;
+  return contents.size() >= tail.size() &&
+         contents.compare(contents.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace oxfwfiles

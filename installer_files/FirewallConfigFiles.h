@@ -29,3 +29,12 @@ OX_API bool UpdateFirewallConfigFiles(std::string block);
 OX_API bool GetFWConfigFile(bool remove);
 
 }  // extern "C"
+
+namespace oxfwfiles {
+
+// True when "<base>/FWConfig.txt" already ends with block as
+// UpdateFirewallConfigFiles appends it ("\n\n" and the block): a change
+// repeated after a kill that came after its append then appends it once.
+bool FirewallBlockIsLast(const std::string& block);
+
+}  // namespace oxfwfiles

@@ -31,11 +31,20 @@ std::atomic<const Calls*> g_calls{&kRealCalls};
 
 const Calls& Sys() { return *g_calls.load(std::memory_order_acquire); }
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Locks fd exclusively (waiting through signals, or not at all with
+// nonBlocking); the descriptor on success, else -1 with fd closed and errno
+// kept.
+int LockOrClose(int fd, bool nonBlocking) {
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX | (nonBlocking ? LOCK_NB : 0)) != 0) {
+    if (errno != EINTR) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return -1;
+    }
+  }
+  return fd;
 }
 
 std::string NameOf(const std::string& path) {
@@ -58,6 +67,13 @@ bool Fail(std::string* why, const std::string& step) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 namespace testing {
 void SetCalls(const Calls* calls) {
@@ -129,18 +145,19 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
 }
 
 FolderLock::FolderLock(const std::string& folder)
-    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-}
+    : fd_(LockOrClose(
+          ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+          false)) {}
 
 FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+}
+
+FileLock::FileLock(const std::string& path, Wait wait)
+    : fd_(LockOrClose(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
+                      wait == kTry)) {}
+
+FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // releases the lock
 }
 

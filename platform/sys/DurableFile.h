@@ -34,6 +34,9 @@ namespace oxfile {
                                                 const std::string& contents, mode_t mode,
                                                 std::string* why = nullptr);
 
+// The folder that holds path: "." for a bare name, "/" for a file at the root.
+OX_API std::string FolderOf(const std::string& path);
+
 // Flushes a folder's entries (after a rename or an unlink in it). False with
 // errno set on failure; file systems that cannot flush folders count as done.
 [[nodiscard]] OX_API bool SyncFolder(const std::string& folder);
@@ -66,6 +69,25 @@ class OX_API FolderLock {
   int fd_;
 };
 
+// An exclusive advisory lock on a lock file (made, mode 0600, when missing;
+// a link in its place is refused), held while the object lives. It
+// serialises a change made of several writes between the threads and the
+// processes that make or repair it. With kWait it waits for the lock; with
+// kTry it takes it only when no one holds it. held() says whether it is held;
+// when not, errno says why (EWOULDBLOCK: held by another).
+class OX_API FileLock {
+ public:
+  enum Wait { kWait, kTry };
+  explicit FileLock(const std::string& path, Wait wait = kWait);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 // What RewriteFile came to.
 enum class RewriteResult {
   kReplaced,     // the file now holds the changed contents
@@ -85,9 +107,7 @@ enum class RewriteResult {
 template <typename Change>
 [[nodiscard]] RewriteResult RewriteFile(const std::string& path, Change&& change,
                                         std::string* why = nullptr) {
-  const std::string::size_type slash = path.rfind('/');
-  const FolderLock lock(slash == std::string::npos ? std::string(".")
-                                                   : path.substr(0, slash == 0 ? 1 : slash));
+  const FolderLock lock(FolderOf(path));
   std::string contents;
   mode_t mode = 0;
   if (!ReadFileForRewrite(path, &contents, &mode, why)) {

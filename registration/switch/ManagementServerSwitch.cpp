@@ -2,14 +2,12 @@
 // hand-over of a move to the auto-registration driver.
 #include "registration/switch/ManagementServerSwitch.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "installer_files/FirewallConfigFiles.h"
 #include "message/LogModule.h"
 #include "message/messages/FieldAccess.h"
 #include "message/messages/MessageValueSets.h"
@@ -167,30 +165,16 @@ int SavePreImageRequest(const SwitchPlan& plan, OXSimLog& log) {
   return 0;
 }
 
-// True when the firewall updater's file already ends with block, as an
-// interrupted switch leaves it when it was killed after the append: the
-// block goes in once.
-bool AlreadyAppended(OXPlatformInfo& registry, const std::string& block) {
-  std::string base, contents, why;
-  mode_t mode = 0;
-  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) return false;
-  if (base.back() != '/') base += '/';
-  // The file UpdateFirewallConfigFiles appends to.
-  if (!oxfile::ReadFileForRewrite(base + "FWConfig.txt", &contents, &mode, &why)) return false;
-  const std::string tail = "\n\n" + block;
-  return contents.size() >= tail.size() &&
-         contents.compare(contents.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool AppendBlock(const SwitchPlan& plan, OXPlatformInfo& registry, bool repeating) {
-  if (repeating && AlreadyAppended(registry, plan.block)) return true;
+// A switch done again after a kill that came after its append finds the
+// block already last in the file: it goes in once.
+bool AppendBlock(const SwitchPlan& plan, bool repeating) {
+  if (repeating && oxfwfiles::FirewallBlockIsLast(plan.block)) return true;
   return oxswitch::Calls().updateFirewallConfigFiles(plan.block);
 }
 
-int RefreshFirewallOnly(const SwitchPlan& plan, OXPlatformInfo& registry, int status, OXSimLog& log,
-                        bool repeating) {
+int RefreshFirewallOnly(const SwitchPlan& plan, int status, OXSimLog& log, bool repeating) {
   if (plan.hasBlock) {
-    if (!AppendBlock(plan, registry, repeating)) {
+    if (!AppendBlock(plan, repeating)) {
       log.LogMessageV(kLabel, -1, "Failed to reload FW config files with %s", plan.block.c_str());
       status = -20;
     } else {
@@ -208,12 +192,12 @@ int Apply(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log, bool 
   UpdateVelmorClientName(plan, registry, log, status);
   UpdateVelmorHostName(plan, registry, log, status);
   if ((plan.flags & NEED_REGISTER_FIREWALL_ONLY) != 0) {
-    return RefreshFirewallOnly(plan, registry, status, log, repeating);
+    return RefreshFirewallOnly(plan, status, log, repeating);
   }
   if (status != 0) return status;
   if (plan.placeholder) return 1;
   if (SavePreImageRequest(plan, log) != 0) return -1;
-  if (plan.hasBlock && !AppendBlock(plan, registry, repeating)) return -1;
+  if (plan.hasBlock && !AppendBlock(plan, repeating)) return -1;
   return 0;
 }
 
@@ -224,26 +208,15 @@ int Apply(const SwitchPlan& plan, OXPlatformInfo& registry, OXSimLog& log, bool 
 // lock, and the switch runs as it would alone.
 class SwitchLock {
  public:
-  SwitchLock() {
-    std::string preImage;
-    oxstate::PreimageModeFilePathQuietly(preImage);
-    const size_t slash = preImage.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : preImage.substr(0, slash + 1);
-    fd_ = ::open((folder + "ServerSwitchPending.lock").c_str(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~SwitchLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SwitchLock(const SwitchLock&) = delete;
-  SwitchLock& operator=(const SwitchLock&) = delete;
+  SwitchLock() : lock_(LockPath()) {}
 
  private:
-  int fd_ = -1;
+  static std::string LockPath() {
+    std::string preImage;
+    oxstate::PreimageModeFilePathQuietly(preImage);
+    return oxfile::FolderOf(preImage) + "/ServerSwitchPending.lock";
+  }
+  oxfile::FileLock lock_;
 };
 
 // Finishes a left switch; the caller holds the switch lock.

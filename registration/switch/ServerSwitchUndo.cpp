@@ -2,8 +2,6 @@
 #include "registration/switch/ServerSwitchUndo.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/firewall/OxFwClient.h"
+#include "platform/registry/OXPI_Base.h"
 #include "platform/registry/OXPlatformInfo.h"
 #include "platform/sys/DurableFile.h"
 #include "platform/sys/TextFileRead.h"
@@ -27,15 +27,8 @@ const char kLabel[] = "bool RollBackInterruptedMove()";
 const char kRecordName[] = "ServerSwitchUndo";
 const char kPreImageCopy[] = "PreImageModeFile";
 const char* const kNames[] = {"sVLCLIENTNAME", "sVLHOSTNAME"};
-// Every firewall file a move writes: the name changes touch all three, the
-// configuration block goes into the last.
-const char* const kFirewallFiles[] = {"FwConfig.txt", "FwConfigInstall.txt", "FWConfig.txt"};
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+using oxfile::FolderOf;
 
 // An original and its copy's name in the record.
 struct Saved {
@@ -45,9 +38,10 @@ struct Saved {
 
 // The base directory, ending in "/"; empty when unknown.
 std::string BaseFolder() {
-  std::string base;
-  OXPlatformInfo registry;
-  if (registry.getString("Base", "dBASEHOME", &base) == 0 || base.empty()) return std::string();
+  OXPI_Base platform;
+  const char* home = platform.getHomeDirectory();
+  if (home == nullptr) return std::string();
+  std::string base = home;
   if (base.back() != '/') base += '/';
   return base;
 }
@@ -59,7 +53,11 @@ std::vector<Saved> SavedFiles(const std::string& base) {
   oxstate::PreimageModeFilePathQuietly(preImage);
   std::vector<Saved> files{{preImage, kPreImageCopy}};
   if (base.empty()) return files;
-  for (const char* name : kFirewallFiles) files.push_back({base + name, std::string("fw-") + name});
+  // Every firewall file a move writes: the name changes touch all of them,
+  // the configuration block goes into one of them.
+  for (const char* const* name = OxFwClient::kNameFiles; *name != nullptr; ++name) {
+    files.push_back({base + *name, std::string("fw-") + *name});
+  }
   return files;
 }
 
@@ -189,10 +187,6 @@ void PutBack(OXSimLog& log, const std::string& record) {
   RemoveRecord(record);
 }
 
-int OpenLock(const std::string& record) {
-  return ::open((record + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-}
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
@@ -200,15 +194,12 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-MoveUndo::~MoveUndo() {
-  if (lock_ >= 0) ::close(lock_);
-}
+MoveUndo::~MoveUndo() = default;
 
 bool MoveUndo::Begin(std::string* why) {
   const std::string record = RecordFolder();
-  lock_ = OpenLock(record);
-  if (lock_ < 0) return Fail(why, "open " + record + ".lock");
-  if (::flock(lock_, LOCK_EX) != 0) return Fail(why, "flock " + record + ".lock");
+  lock_ = std::make_unique<oxfile::FileLock>(record + ".lock");
+  if (!lock_->held()) return Fail(why, "lock " + record + ".lock");
   // A record still here is a killed move's: put it back before this one.
   if (Exists(record)) PutBack(log_, record);
   return WriteRecord(record, why);
@@ -223,17 +214,11 @@ bool MoveRecorded() { return Exists(RecordFolder()); }
 bool RollBackInterruptedMove(OXSimLog& log) {
   const std::string record = RecordFolder();
   if (!Exists(record)) return false;
-  const int lock = OpenLock(record);
-  if (lock < 0) return false;
   // A move under way holds the lock, in this process or another.
-  const bool free = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-  bool rolledBack = false;
-  if (free && Exists(record)) {
-    PutBack(log, record);
-    rolledBack = true;
-  }
-  ::close(lock);
-  return rolledBack;
+  const oxfile::FileLock lock(record + ".lock", oxfile::FileLock::kTry);
+  if (!lock.held() || !Exists(record)) return false;
+  PutBack(log, record);
+  return true;
 }
 
 }  // namespace oxswitch

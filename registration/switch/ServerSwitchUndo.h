@@ -15,9 +15,11 @@
 // process, and the next move or auto-registration tick puts it back.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/log/OXSimLog.h"
+#include "platform/sys/DurableFile.h"
 
 namespace oxswitch {
 
@@ -39,7 +41,7 @@ class MoveUndo {
 
  private:
   OXSimLog& log_;
-  int lock_ = -1;
+  std::unique_ptr<oxfile::FileLock> lock_;
 };
 
 // Puts back what a move that a killed process left had changed (names,
